@@ -1,0 +1,30 @@
+// LPT1, the printer output channel. The environment variable LPT1 says where it goes: a device path
+// (default /dev/lp0), a plain file that stands in for the printer (each run appends its job), or
+// socket://host[:port] for raw printing to a network print server (port 9100 by default).
+// Every write operation is handed to the destination at once, in one system call where it can be,
+// and checked; nothing is held back in the program.
+#pragma once
+
+#include <string_view>
+
+#include "os/fatal.h"
+
+namespace printer {
+
+// Opens the destination in raw mode. One that is not connected (absent, busy, a print server that
+// refuses) leaves the channel closed: the probe then fails and opens it again at every retry. One
+// that cannot be opened for another reason ends the program with the fatal I/O error report.
+void openPrinter();
+
+// The probe's write: opens the destination again if it is closed, and writes the bytes with a short
+// time-out. False when the printer does not take them; the failure is taken as a result.
+bool tryProbeWrite(std::string_view bytes);
+
+// One write operation of the job. A failure, or a write the printer does not accept within the
+// job's time-out, ends the program with the fatal I/O error report (152, 159 or 160).
+void send(std::string_view bytes, os::CodeLocation where = os::codeLocation());
+
+// What LPT1 stands for, for messages ("/dev/lp0", "socket://printer:9100").
+std::string_view destinationName();
+
+}  // namespace printer

@@ -1,0 +1,78 @@
+#include "os/fatal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace os {
+namespace {
+
+struct FatalState {
+  CleanupHook cleanup = nullptr;  // the console's terminal restore, if a console was set up
+  std::string programName = "hp48";  // prefix of the plain-words line on standard error
+};
+FatalState fatalState;
+
+// FNV-1a over the base name, folded to 16 bits: stable across builds and checkouts.
+uint16_t unitNumber(const char* file) {
+  const char* base = std::strrchr(file, '/');
+  base = base ? base + 1 : file;
+  uint32_t hash = 2166136261u;
+  for (const char* p = base; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+}
+
+// The report goes out even when its stream is broken; there is nothing left to tell about that.
+void writeBestEffort(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void runCleanup() {
+  CleanupHook hook = fatalState.cleanup;
+  if (hook) hook();
+}
+
+}  // namespace
+
+CodeLocation codeLocation(const char* file, int line) {
+  return {unitNumber(file), static_cast<uint16_t>(line)};
+}
+
+void setCleanupHook(CleanupHook hook) { fatalState.cleanup = hook; }
+
+void setProgramName(std::string_view name) { fatalState.programName = name; }
+
+void exitProgram(int code) {
+  runCleanup();
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+void fatalIoError(int dosError, std::string_view what, int systemError, CodeLocation where,
+                  std::string_view hint) {
+  runCleanup();
+  char report[64];
+  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", dosError,
+                        where.unit, where.line);
+  std::fflush(stdout);
+  // Standard output may itself be the thing that failed (a full disk); the exit code still tells.
+  if (n > 0) writeBestEffort(STDOUT_FILENO, report, static_cast<size_t>(n));
+  std::string words = fatalState.programName + ": " + std::string(what);
+  if (systemError != 0) words += std::string(": ") + std::strerror(systemError);
+  if (!hint.empty()) words += " (" + std::string(hint) + ")";
+  words += "\n";
+  writeBestEffort(STDERR_FILENO, words.data(), words.size());
+  std::_Exit(dosError);
+}
+
+}  // namespace os

@@ -1,0 +1,38 @@
+// The one way a program ends: normally with an exit code, or on a failed file, printer or console
+// operation with the DOS-style fatal I/O error report. Both restore the terminal first.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace os {
+
+// Where a failing operation stands in the program: a number for its source file (a 16-bit hash of
+// the file's base name) and its line. Reported as "FFFF:LLLL" in upper-case hexadecimal.
+struct CodeLocation {
+  uint16_t unit;
+  uint16_t line;
+};
+
+CodeLocation codeLocation(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
+// Run before the process ends, on every way out; the console registers its terminal restore here.
+// It must be safe to call more than once.
+using CleanupHook = void (*)();
+void setCleanupHook(CleanupHook hook);
+
+// Runs the cleanup hook, flushes standard output and ends the process with the code.
+[[noreturn]] void exitProgram(int code);
+
+// The fatal I/O error report: the terminal is restored, standard output gets
+// "Runtime error NNN at FFFF:LLLL." and CR LF, standard error one line in plain words
+// ("qaxprint: cannot write to the printer /dev/lp0: No space left on device"), and the process
+// ends with the error number as its exit code. `what` names the failed operation and its object;
+// `systemError` is the errno behind it (0 for none); `hint` is added when it says what to do.
+[[noreturn]] void fatalIoError(int dosError, std::string_view what, int systemError,
+                               CodeLocation where, std::string_view hint = {});
+
+// The program's short name for messages on standard error ("qaxprint").
+void setProgramName(std::string_view name);
+
+}  // namespace os

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit, end to end, and short fuzz runs.
+# The libFuzzer targets need clang; they are built into ${BUILD_DIR:-build}-fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 build=${BUILD_DIR:-build}
+cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build-fuzz" -j "$(nproc)" --target fuzzers
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 ctest --test-dir "$build-fuzz" --output-on-failure -j "$(nproc)" -L fuzz

@@ -1,0 +1,38 @@
+// The application file: finding it by its DOS name, and reading it byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace listing {
+
+// The file for the listing name: the name followed by ".APP". DOS names ignore letter case, so
+// when no entry of that exact name exists, the last path component is matched in its directory
+// without regard to case (an exact-case match first, else the first in sorted order). Without any
+// match the exact name followed by ".APP" comes back.
+std::string resolveListingPath(std::string_view listingName);
+
+// listingReader: one application file open at a time, read through a buffer. Every operation is
+// checked and ends the program with the fatal I/O error report when it fails.
+namespace listingReader {
+
+// Opens the file read-only, at its first byte.
+void open(const std::string& path);
+
+// The next byte, moving past it. A byte 26 inside the file is returned like any other; when no
+// byte is left it returns 26 and stays at the end, with no error.
+uint8_t readChar();
+
+// True when no byte is left or the next byte is 26; moves nothing.
+bool atEnd();
+
+// True when no byte is left at all (a byte 26 still in the file does not count).
+bool atFileEnd();
+
+// Closes the file.
+void close();
+
+}  // namespace listingReader
+
+}  // namespace listing

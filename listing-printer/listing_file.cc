@@ -1,0 +1,99 @@
+#include "listing-printer/listing_file.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+
+#include "os/files.h"
+
+namespace listing {
+
+namespace {
+
+constexpr size_t bufferSize = 64 * 1024;
+constexpr uint8_t endOfFile = 26;
+
+struct ReaderState {
+  int fd = -1;                              // the open application file, -1 when closed
+  std::string path;                         // its name, for error reports
+  std::array<uint8_t, bufferSize> buffer;   // bytes read ahead of the decoding
+  size_t next = 0;                          // index of the next byte in buffer
+  size_t filled = 0;                        // bytes valid in buffer
+  bool exhausted = false;                   // a read gave 0: no byte is left in the file
+};
+ReaderState reader;
+
+// Makes sure a byte is waiting in the buffer unless the file has ended; false at the end.
+bool fill() {
+  if (reader.next < reader.filled) return true;
+  if (reader.exhausted) return false;
+  reader.next = 0;
+  reader.filled = os::readSome(reader.fd, reader.buffer.data(), reader.buffer.size(), reader.path);
+  if (reader.filled == 0) reader.exhausted = true;
+  return reader.filled > 0;
+}
+
+bool entryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string resolveListingPath(std::string_view listingName) {
+  std::string exact = std::string(listingName) + ".APP";
+  if (entryExists(exact)) return exact;
+
+  const size_t slash = exact.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : exact.substr(0, slash + 1);
+  const std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
+  const std::string wanted = slash == std::string::npos ? exact : exact.substr(slash + 1);
+
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return exact;
+  std::string best;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (strcasecmp(name.c_str(), wanted.c_str()) != 0) continue;
+    if (best.empty() || name < best) best = name;
+  }
+  // A directory that cannot be read to its end has no sure match: the exact name is opened, and
+  // its open reports what is wrong.
+  const bool complete = errno == 0;
+  closedir(dir);
+  return best.empty() || !complete ? exact : prefix + best;
+}
+
+namespace listingReader {
+
+void open(const std::string& path) {
+  reader.path = path;
+  reader.fd = os::openForReading(path.c_str());
+  reader.next = 0;
+  reader.filled = 0;
+  reader.exhausted = false;
+}
+
+uint8_t readChar() {
+  if (!fill()) return endOfFile;
+  return reader.buffer[reader.next++];
+}
+
+bool atEnd() { return !fill() || reader.buffer[reader.next] == endOfFile; }
+
+bool atFileEnd() { return !fill(); }
+
+void close() {
+  os::closeFile(reader.fd, os::IoKind::Read, reader.path);
+  reader.fd = -1;
+}
+
+}  // namespace listingReader
+
+}  // namespace listing

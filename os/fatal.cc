@@ -50,6 +50,8 @@ CodeLocation codeLocation(const char* file, int line) {
 
 void setCleanupHook(CleanupHook hook) { fatalState.cleanup = hook; }
 
+CleanupHook cleanupHook() { return fatalState.cleanup; }
+
 void setProgramName(std::string_view name) { fatalState.programName = name; }
 
 void exitProgram(int code) {

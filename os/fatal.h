@@ -20,6 +20,8 @@ CodeLocation codeLocation(const char* file = __builtin_FILE(), int line = __buil
 // It must be safe to call more than once.
 using CleanupHook = void (*)();
 void setCleanupHook(CleanupHook hook);
+// The hook registered now (null for none), for a later one that runs it in turn.
+CleanupHook cleanupHook();
 
 // Runs the cleanup hook, flushes standard output and ends the process with the code.
 [[noreturn]] void exitProgram(int code);

@@ -1,1 +1,210 @@
-int main() { return 0; }
+// qaxprint: prints an HP48 application file (an ".APP" program listing) on an HP DeskJet 500C on
+// LPT1. Options, the main screen, the name prompt, then one print job.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "listing-printer/file_list.h"
+#include "listing-printer/glyph_tables.h"
+#include "listing-printer/listing_file.h"
+#include "listing-printer/printer_channel.h"
+#include "listing-printer/printer_job.h"
+#include "listing-printer/trailer.h"
+#include "listing-printer/translate.h"
+#include "os/cmdline.h"
+#include "os/fatal.h"
+
+namespace listing {
+namespace {
+
+constexpr size_t kNameCapacity = 25;
+constexpr size_t kMaxParameters = 3;
+constexpr int kYellow = 14;
+constexpr int kBlinkingYellow = 142;
+
+// The author credits: on the main screen's row 24 (31 characters) and under the syntax screen
+// (15 characters).
+constexpr std::string_view kScreenCredit = "Written by Martin Brandt 7/1993";
+constexpr std::string_view kSyntaxCredit = "M. Brandt, 1993";
+static_assert(kScreenCredit.size() == 31);
+static_assert(kSyntaxCredit.size() == 15);
+
+struct ListingPrinterState {
+  os::CommandLine commandLine;  // the parameters and the program's own path
+  std::string listingName;      // the listing's name without ".APP", at most 25 characters
+  bool parameterMode = false;   // the next name comes from the first parameter, not the keyboard
+  bool authorMode = false;      // "+a": the author line and the trailer are printed
+  bool keepHead = false;        // "+k": the listing's head is printed too
+  bool listingFound = false;    // the file named by listingName could be opened
+};
+ListingPrinterState program;
+
+bool isHelpOption(std::string_view p) {
+  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP";
+}
+
+[[noreturn]] void showSyntax() {
+  console::writeLineEnd();
+  console::writeField("QAX-PRINT  Version 2.1", 45);
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("Syntax:     " + program.commandLine.programPath + " [File].APP  [+a,+k]");
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("Option:  +a  activate the date and Author-Message in the listing.");
+  console::writeLineEnd();
+  console::writeField("         +k  prints the listing with the QAX-head from the QAX-programm.");
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("Das Programm wandelt ein QAX-Application-File in ein brauchbares Druckformat");
+  console::writeLineEnd();
+  console::writeField("um und  gibt das konvertierte File auf dem Drucker aus. Es werden fast alle");
+  console::writeLineEnd();
+  // 0x81 is the ü of code page 437.
+  console::writeField("alle Zeichen \x81" "bersetzt, da dieses Programm speziell f\x81r den Drucker");
+  console::writeLineEnd();
+  console::setForeground(kYellow);
+  console::writeField(" HP Deskjet 500C ");
+  console::restoreColors();
+  console::writeField("geschrieben wurde.");
+  console::writeLineEnd();
+  console::writeField(kSyntaxCredit, 80);
+  console::writeLineEnd();
+  os::exitProgram(2);
+}
+
+void parseOptions(int argc, const char* const* argv) {
+  // Ctrl-Break is an ordinary key here: it must not end a job half printed.
+  console::setBreakCheck(false);
+  program.listingName.clear();
+  program.parameterMode = false;
+  program.authorMode = false;
+  program.keepHead = false;
+  program.listingFound = false;
+  resetTranslationState();
+  resetGlyphState();
+
+  program.commandLine = os::parseCommandLine(argc, argv);
+  const auto& params = program.commandLine.params;
+  if (params.empty()) return;
+  if (params.size() > kMaxParameters) showSyntax();
+  program.parameterMode = true;
+  for (const std::string& p : params) {
+    if (isHelpOption(p)) showSyntax();
+    if (p == "+a" || p == "+A") program.authorMode = true;
+    if (p == "+k" || p == "+K") program.keepHead = true;
+  }
+}
+
+void drawMainScreen() {
+  console::clearWindow();
+  console::setWindow(1, 24, 80, 25);
+  console::writeField(kScreenCredit, 79);
+  console::writeLineEnd();
+  console::setWindow(1, 1, 80, 23);
+  console::writeLineEnd();
+  console::writeField("QAX-Print  V2.1", 43);
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("        Converts a QAX.APP-File and prints the listing");
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("Insert File-Name !                     (Quit = ENTER !)", 75);
+  console::writeLineEnd();
+}
+
+// The existence test: the listing can be opened for reading. Its failures are the answer, not
+// errors.
+bool listingOpens(const std::string& path) {
+  int fd;
+  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  return close(fd) == 0 || errno == EINTR;
+}
+
+void askListingName() {
+  while (!program.listingFound) {
+    console::moveCursor(20, 8);
+    console::writeField(' ', 70);
+    console::writeLineEnd();
+    console::moveCursor(20, 8);
+    console::writeField("File:  ", 20);
+    if (program.parameterMode) {
+      const std::string& first = program.commandLine.params.front();
+      console::writeField(first);
+      program.listingName = first.substr(0, kNameCapacity);
+    } else {
+      program.listingName = console::readLine(kNameCapacity);
+    }
+    if (program.listingName.empty()) leaveProgram(3);
+
+    program.listingFound = listingOpens(resolveListingPath(program.listingName));
+    if (program.listingFound) return;
+    if (program.parameterMode) {
+      console::setForeground(kBlinkingYellow);
+      console::moveCursor(15, 5);
+      console::writeField("Wrong file parameter:    File not found !");
+      console::writeLineEnd();
+      console::restoreColors();
+      program.parameterMode = false;
+    } else {
+      console::moveCursor(27, 12);
+      console::writeField("File not found !");
+      console::writeLineEnd();
+    }
+    listApplicationFiles();
+  }
+}
+
+// Without a head marker nothing of the listing was printed; the user learns why and how to print
+// it anyway, on the row under the "Printing the file" line, which the way out leaves standing.
+void reportMissingHeadMarker() {
+  console::setForeground(kBlinkingYellow);
+  console::writeField("Head marker /V not found: nothing printed.  Use +k to print the whole file !",
+                      78);
+  console::writeLineEnd();
+  console::restoreColors();
+}
+
+[[noreturn]] void printJob() {
+  console::moveCursor(15, 5);
+  console::writeField(' ', 60);
+  console::writeLineEnd();
+  console::setWindow(1, 10, 80, 23);
+  console::clearWindow();
+  probePrinter();
+  console::setWindow(1, 10, 80, 23);
+  console::writeField("                  Printing the file : " + program.listingName + ".APP ");
+  console::writeLineEnd();
+  // The printer may hold the next writes back: the screen must show the job first.
+  console::flush();
+  if (program.authorMode) printAuthorLine();
+  HeadResult head = translateListing(program.listingName, program.keepHead);
+  if (head == HeadResult::Missing) {
+    reportMissingHeadMarker();
+    console::flush();
+  }
+  if (program.authorMode) printTrailer();
+  finishJob();
+  leaveProgram(0);
+}
+
+}  // namespace
+}  // namespace listing
+
+int main(int argc, char** argv) {
+  console::setUp();
+  os::setProgramName("qaxprint");
+  printer::openPrinter();
+  listing::parseOptions(argc, argv);
+  listing::drawMainScreen();
+  listing::askListingName();
+  listing::printJob();
+}

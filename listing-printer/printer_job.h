@@ -1,0 +1,17 @@
+// The ends of a print job on LPT1: the presence probe with its operator prompt, the bytes that end
+// every job, and the way out of the program that clears the lower screen.
+#pragma once
+
+namespace listing {
+
+// Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
+// 10 to 23 and waits for a key. ESC ends the program with exit code 1, any other key retries.
+void probePrinter();
+
+// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
+void finishJob();
+
+// Clears screen rows 13 to 25 and ends the program with the exit code.
+[[noreturn]] void leaveProgram(int exitCode);
+
+}  // namespace listing

@@ -1,0 +1,328 @@
+#include "listing-printer/printer_channel.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/lp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "os/doserror.h"
+
+namespace printer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The probe asks whether a printer is there at all; during the job a slow printer may hold a
+// write back for a while (a page feed, a long graphics line) before it takes more.
+constexpr int kProbeTimeoutMs = 3000;
+constexpr int kJobTimeoutMs = 60000;
+// A driver without poll support says "ready" while it still refuses: retry at this pace instead.
+constexpr int kRetryPauseMs = 20;
+
+constexpr const char* kDefaultDevice = "/dev/lp0";
+constexpr std::string_view kSocketScheme = "socket://";
+constexpr const char* kDefaultPort = "9100";  // AppSocket, the HP JetDirect raw port
+
+// The character-device majors of the Linux printer drivers: the parallel port (lp) and USB
+// printer class (usblp). Only they get the lp ioctls.
+constexpr unsigned kParallelPrinterMajor = 6;
+constexpr unsigned kUsbMajor = 180;
+
+enum class Kind {
+  Device,  // a printer port, a terminal, a FIFO: opened as it is
+  File,    // a plain file standing in for the printer: created if missing, appended to
+  Socket,  // a network print server that takes raw bytes over TCP
+};
+
+struct ChannelState {
+  Kind kind = Kind::Device;  // how LPT1 is reached
+  std::string path;          // the device or file path (Device, File)
+  std::string host;          // the print server, without brackets (Socket)
+  std::string port;          // its TCP port (Socket)
+  std::string name;          // LPT1 as messages name it
+  int fd = -1;               // the open channel; -1 while the printer is not connected
+};
+ChannelState channel;
+
+// An open failure that only means the printer is not there (yet): switched off, unplugged, busy,
+// a FIFO without its reader, a print server that does not answer.
+bool meansNotConnected(int err) {
+  switch (err) {
+    case ENODEV:
+    case ENXIO:
+    case EBUSY:
+    case EAGAIN:
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+      return true;
+    case ENOENT:
+      return channel.kind == Kind::Device;
+    default:
+      return false;
+  }
+}
+
+void parseDestination(std::string_view lpt1) {
+  channel.path.clear();
+  channel.host.clear();
+  channel.port.clear();
+  if (lpt1.starts_with(kSocketScheme)) {
+    channel.kind = Kind::Socket;
+    std::string_view rest = lpt1.substr(kSocketScheme.size());
+    std::string_view portPart;
+    if (rest.starts_with('[')) {  // an IPv6 literal: [::1]:9100
+      size_t close = rest.find(']');
+      channel.host = rest.substr(1, close == std::string_view::npos ? close : close - 1);
+      if (close != std::string_view::npos && rest.substr(close + 1).starts_with(':'))
+        portPart = rest.substr(close + 2);
+    } else {
+      size_t colon = rest.find(':');
+      // More than one colon without brackets: the whole of it is an IPv6 address.
+      if (colon != std::string_view::npos && rest.find(':', colon + 1) == std::string_view::npos) {
+        portPart = rest.substr(colon + 1);
+        rest = rest.substr(0, colon);
+      }
+      channel.host = rest;
+    }
+    channel.port = portPart.empty() ? kDefaultPort : std::string(portPart);
+    bool literal6 = channel.host.find(':') != std::string::npos;
+    channel.name = std::string(kSocketScheme) + (literal6 ? "[" : "") + channel.host +
+                   (literal6 ? "]" : "") + ":" + channel.port;
+    return;
+  }
+  channel.path = lpt1;
+  channel.name = lpt1;
+  struct stat st;
+  bool special = stat(channel.path.c_str(), &st) == 0 &&
+                 (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode));
+  channel.kind = special || channel.path.starts_with("/dev/") ? Kind::Device : Kind::File;
+}
+
+// What to do about an open that failed for good, in plain words.
+std::string openHint(int err) {
+  if (channel.kind == Kind::Socket) return "check the print server's name and port in LPT1";
+  if (channel.kind == Kind::File)
+    return "check that the directory of LPT1's file exists and that you may write there";
+  if (err == EACCES || err == EPERM) {
+    struct stat st;
+    const struct group* owner = nullptr;
+    if (stat(channel.path.c_str(), &st) == 0) owner = getgrgid(st.st_gid);
+    std::string group = owner && owner->gr_gid != 0 ? owner->gr_name : "lp";
+    return "add yourself to the " + group + " group, then log in again";
+  }
+  return "check the device named by LPT1";
+}
+
+// Ends the program when the open failed at start for a reason other than a missing printer.
+// Later, at a probe, every failure only means that the printer is still not ready.
+int failOpen(int err, bool atStart, int dos) {
+  if (atStart && !meansNotConnected(err))
+    os::fatalIoError(dos, "cannot open the printer " + channel.name, err, os::codeLocation(),
+                     openHint(err));
+  return -1;
+}
+
+// Raw mode: a terminal passes every byte as it is (no output processing, no character size or
+// parity changes beyond 8 bits); the lp drivers report printer errors instead of retrying forever.
+int setRaw(int fd) {
+  if (isatty(fd)) {
+    struct termios tio;
+    if (tcgetattr(fd, &tio) < 0) return errno;
+    tcflag_t flowControl = tio.c_iflag & (IXON | IXOFF);  // the serial printer's handshake stays
+    cfmakeraw(&tio);
+    tio.c_iflag |= flowControl;
+    if (tcsetattr(fd, TCSANOW, &tio) < 0) return errno;
+    return 0;
+  }
+  struct stat st;
+  if (fstat(fd, &st) < 0) return errno;
+  unsigned major = S_ISCHR(st.st_mode) ? ::major(st.st_rdev) : 0;
+  if (major == kParallelPrinterMajor || major == kUsbMajor) {
+    if (ioctl(fd, LPABORT, 1) < 0 && errno != ENOTTY && errno != EINVAL) return errno;
+  }
+  return 0;
+}
+
+int openPath(bool atStart) {
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (channel.kind == Kind::File) flags |= O_CREAT;
+  int fd;
+  do fd = open(channel.path.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    return failOpen(err, atStart, os::dosErrorForPath(err, channel.path.c_str()));
+  }
+  if (int err = setRaw(fd); err != 0) {
+    close(fd);
+    return failOpen(err, atStart, os::dosError(err, os::IoKind::Open));
+  }
+  return fd;
+}
+
+// Waits up to `timeoutMs` for a non-blocking connect to finish; the connect's errno, 0 if it did.
+int finishConnect(int fd, int timeoutMs) {
+  struct pollfd p = {fd, POLLOUT, 0};
+  int n;
+  do n = poll(&p, 1, timeoutMs);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  if (n == 0) return ETIMEDOUT;
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0) return errno;
+  return err;
+}
+
+int openSocket(bool atStart) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  int rc = getaddrinfo(channel.host.c_str(), channel.port.c_str(), &hints, &found);
+  if (rc != 0) {
+    // No answer from the name service is a network that is not up yet; an unknown name is LPT1's.
+    int err = rc == EAI_AGAIN ? EHOSTUNREACH : rc == EAI_SYSTEM ? errno : 0;
+    if (atStart && !meansNotConnected(err))
+      os::fatalIoError(os::dosError(ENOENT, os::IoKind::Open),
+                       "cannot find the print server " + channel.name + ": " + gai_strerror(rc),
+                       0, os::codeLocation(), openHint(err));
+    return -1;
+  }
+  int fd = -1;
+  int err = 0;
+  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    // Each write operation goes out at once, not when the previous one is acknowledged.
+    int one = 1;
+    err = setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0 ? errno : 0;
+    if (err == 0 && connect(fd, a->ai_addr, a->ai_addrlen) < 0)
+      err = errno == EINPROGRESS ? finishConnect(fd, kProbeTimeoutMs) : errno;
+    if (err != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  return fd >= 0 ? fd : failOpen(err, atStart, os::dosError(err, os::IoKind::Open));
+}
+
+int openDestination(bool atStart) {
+  return channel.kind == Kind::Socket ? openSocket(atStart) : openPath(atStart);
+}
+
+void closeChannel() {
+  if (channel.fd < 0) return;
+  close(channel.fd);  // the channel is given up: what close says about it changes nothing
+  channel.fd = -1;
+}
+
+int waitWritable(int fd, int timeoutMs) {
+  struct pollfd p = {fd, POLLOUT, 0};
+  int n = poll(&p, 1, timeoutMs);
+  if (n < 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+// Writes the whole of `bytes` as one operation: one system call unless the destination takes
+// only part of it. 0, or the errno of the failure; ETIMEDOUT when the destination took nothing
+// for `timeoutMs`.
+int writeWhole(std::string_view bytes, int timeoutMs) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool polled = false;     // the last refusal was followed by a poll that said "ready"
+  bool pollUseless = false;  // the driver says "ready" and still refuses: pause instead
+  while (left > 0) {
+    ssize_t n = channel.kind == Kind::Socket ? ::send(channel.fd, p, left, MSG_NOSIGNAL)
+                                             : write(channel.fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+      polled = false;
+      continue;
+    }
+    if (n == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0) return ETIMEDOUT;
+    // The printer holds the program back: the screen shows what was written before.
+    console::flush();
+    if (polled) pollUseless = true;
+    if (pollUseless) {
+      if (poll(nullptr, 0, static_cast<int>(std::min<long>(remaining, kRetryPauseMs))) < 0 &&
+          errno != EINTR)
+        return errno;
+    } else {
+      if (int err = waitWritable(channel.fd, static_cast<int>(remaining)); err != 0) return err;
+      polled = true;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void openPrinter() {
+  // A print server or FIFO reader that goes away must show as a write error, not kill us.
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+    os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
+  closeChannel();
+  const char* lpt1 = std::getenv("LPT1");
+  parseDestination(lpt1 && *lpt1 ? lpt1 : kDefaultDevice);
+  channel.fd = openDestination(true);
+}
+
+bool tryProbeWrite(std::string_view bytes) {
+  if (channel.fd < 0) channel.fd = openDestination(false);
+  if (channel.fd < 0) return false;
+  if (writeWhole(bytes, kProbeTimeoutMs) == 0) return true;
+  // Opened afresh at the next try: a printer switched on meanwhile is found then.
+  closeChannel();
+  return false;
+}
+
+void send(std::string_view bytes, os::CodeLocation where) {
+  int err = channel.fd < 0 ? ENODEV : writeWhole(bytes, kJobTimeoutMs);
+  if (err == 0) return;
+  std::string what = "cannot write to the printer " + channel.name;
+  if (err == ETIMEDOUT) {
+    os::fatalIoError(os::dosError(err, os::IoKind::Printer),
+                     what + ": it took nothing for " + std::to_string(kJobTimeoutMs / 1000) +
+                         " seconds",
+                     0, where, "check that the printer is switched on, online and has paper");
+  }
+  os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
+}
+
+std::string_view destinationName() { return channel.name; }
+
+}  // namespace printer

@@ -1,0 +1,243 @@
+#include "listing-printer/printer_channel.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string allByteValues() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+std::string fileContents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads exactly `size` bytes (or up to the end of the stream) from a descriptor.
+std::string readBytes(int fd, size_t size) {
+  std::string got(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    ssize_t n = read(fd, got.data() + have, size - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  got.resize(have);
+  return got;
+}
+
+class PrinterChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/printer_channel_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void useLpt1(const std::string& value) { ASSERT_EQ(setenv("LPT1", value.c_str(), 1), 0); }
+  fs::path makeFifo() {
+    fs::path fifo = dir / "lpt1.fifo";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    return fifo;
+  }
+  fs::path dir;
+};
+
+TEST_F(PrinterChannel, PlainFileIsCreatedAndEachRunAppends) {
+  fs::path file = dir / "printer.prn";
+  useLpt1(file);
+  printer::openPrinter();
+  EXPECT_EQ(printer::destinationName(), file.string());
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  printer::send(allByteValues());
+  printer::send("\r\n");
+
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+  printer::openPrinter();
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  printer::send("second job");
+  EXPECT_EQ(fileContents(file), " " + allByteValues() + "\r\n second job");
+}
+
+TEST_F(PrinterChannel, FifoReaderAppearingAtThePromptIsFound) {
+  fs::path fifo = makeFifo();
+  useLpt1(fifo);
+  printer::openPrinter();
+  EXPECT_FALSE(printer::tryProbeWrite(" "));
+  EXPECT_FALSE(printer::tryProbeWrite(" "));
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  printer::send(allByteValues());
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  EXPECT_EQ(readBytes(reader, 257), " " + allByteValues());
+  close(reader);
+}
+
+TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
+  fs::path fifo = makeFifo();
+  useLpt1(fifo);
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // the report's first line, where the matcher sees it
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        printer::openPrinter();
+        if (reader < 0 || !printer::tryProbeWrite(" ")) std::exit(99);
+        printer::send("first line\r\n");
+        close(reader);
+        printer::send("second line\r\n");
+        std::exit(98);
+      },
+      ::testing::ExitedWithCode(160),
+      "Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n.*cannot write to the printer .*lpt1\\.fifo: "
+      "Broken pipe");
+}
+
+std::string threeDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+// Ports that nothing listens on: bound and closed again, so a connect is refused.
+int closedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return -1;
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
+  const std::string rows[] = {
+      "/dev/full",                 // opens, and refuses the blank: out of paper
+      "/dev/lp-missing-xyz",       // no such device
+      "socket://127.0.0.1:" + std::to_string(closedPort()),  // connection refused
+  };
+  for (const std::string& lpt1 : rows) {
+    SCOPED_TRACE(lpt1);
+    useLpt1(lpt1);
+    printer::openPrinter();
+    EXPECT_FALSE(printer::tryProbeWrite(" "));
+    EXPECT_FALSE(printer::tryProbeWrite(" "));
+  }
+}
+
+TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
+  struct Row {
+    std::string lpt1;
+    bool sendFirst;  // the open succeeds; the job's first write fails
+    int exitCode;
+    const char* report;  // on standard error
+  };
+  // A device path that even root may not open for writing: a link under /dev to a read-only sysctl.
+  fs::path lockedDevice = fs::path("/dev/shm") / dir.filename();
+  fs::create_symlink("/proc/sys/kernel/osrelease", lockedDevice);
+  const Row rows[] = {
+      {(dir / "no-such-dir" / "printer.prn").string(), false, 3,
+       "cannot open the printer .*printer\\.prn: No such file or directory \\(check .*directory"},
+      // Even root may not write a read-only sysctl.
+      {"/proc/sys/kernel/osrelease", false, 5, "cannot open the printer .*: Permission denied"},
+      {lockedDevice.string(), false, 5, "Permission denied \\(add yourself to the lp group"},
+      {"/dev/full", true, 159, "cannot write to the printer /dev/full: No space left on device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lpt1);
+    useLpt1(row.lpt1);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          printer::openPrinter();
+          if (row.sendFirst) printer::send(" ");
+          std::exit(99);
+        },
+        ::testing::ExitedWithCode(row.exitCode),
+        "Runtime error " + threeDigits(row.exitCode) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n.*" +
+            row.report);
+  }
+  fs::remove(lockedDevice);
+}
+
+TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {
+  struct Row {
+    int family;
+    const char* host;      // as LPT1 writes it
+    const char* address;   // where the test server listens
+  };
+  const Row rows[] = {
+      {AF_INET, "127.0.0.1", "127.0.0.1"},
+      {AF_INET6, "[::1]", "::1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host);
+    sockaddr_storage addr{};
+    socklen_t len;
+    if (row.family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+      in->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, row.address, &in->sin_addr), 1);
+      len = sizeof *in;
+    } else {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+      in6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, row.address, &in6->sin6_addr), 1);
+      len = sizeof *in6;
+    }
+    int server = socket(row.family, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    if (bind(server, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+      close(server);
+      continue;  // no IPv6 loopback here
+    }
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    int port = ntohs(row.family == AF_INET ? reinterpret_cast<sockaddr_in*>(&addr)->sin_port
+                                           : reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    std::string lpt1 = "socket://" + std::string(row.host) + ":" + std::to_string(port);
+    useLpt1(lpt1);
+
+    printer::openPrinter();
+    EXPECT_EQ(printer::destinationName(), lpt1);
+    ASSERT_TRUE(printer::tryProbeWrite(" "));
+    printer::send(allByteValues());
+    int peer = accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(readBytes(peer, 257), " " + allByteValues());
+    close(peer);
+    close(server);
+  }
+}
+
+TEST_F(PrinterChannel, PrintServerWithoutPortUsesAppSocketPort) {
+  useLpt1("socket://127.0.0.1");
+  printer::openPrinter();
+  EXPECT_EQ(printer::destinationName(), "socket://127.0.0.1:9100");
+}
+
+}  // namespace

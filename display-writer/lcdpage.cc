@@ -1,1 +1,90 @@
-int main() { return 0; }
+// lcdpage: the user types up to seven lines of 22 characters into a box that mirrors the HP48SX
+// display; on Escape the program that shows them on the calculator is written under a name.
+#include <string>
+
+#include "console/console.h"
+#include "display-writer/box_editor.h"
+#include "display-writer/program_file.h"
+#include "os/cmdline.h"
+#include "os/fatal.h"
+
+namespace {
+
+constexpr int kInstructionColumn = 26;
+constexpr size_t kNameCapacity = 255;
+constexpr size_t kShortNameLength = 8;
+constexpr int kFinalRow = 16;  // the cursor's row at the end, below the box in both layouts
+
+struct FlowState {
+  std::string programName;  // as given or typed: no trimming, no change of case
+};
+FlowState flow;
+
+std::string upperCaseName(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+std::string firstEight(const std::string& text) { return text.substr(0, kShortNameLength); }
+
+void askProgramName() {
+  console::writeLineEnd();
+  console::writeField("What do you want the HP program to be called?  (4 or 5 chars is best)");
+  console::writeLineEnd();
+  flow.programName = console::readLine(kNameCapacity);
+}
+
+// The instructions, one line beside each row of the box, from its top border down.
+void showInstructions(int boxTop) {
+  const std::string lines[] = {
+      "To get special characters, you have to give their code.",
+      "Find the HP charachter codes 128-255. (p 696 in my",
+      "manual) Now, hold down the alt key and type the char-",
+      "acter's code that you want.  i.e. to get THETA, hold",
+      "down alt, type 149, release alt, the character doesn't",
+      "look like THETA to an IBM, but to the HP48sx, that's",
+      "THETA. When done, transfer with kermit (use defaults).",
+      "To make these instructions dissapear, next time you",
+      "run this, use \"lcdpage " + firstEight(flow.programName) + "\", or whatever.      =)",
+  };
+  static_assert(std::size(lines) == 9);
+  for (size_t k = 0; k < std::size(lines); ++k) {
+    console::moveCursor(kInstructionColumn, boxTop + static_cast<int>(k));
+    console::writeField(lines[k]);
+    console::writeLineEnd();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::setProgramName("lcdpage");
+  os::CommandLine commandLine = os::parseCommandLine(argc, argv);
+  console::setUp();
+  console::clearWindow();
+  if (commandLine.params.size() == 1)
+    flow.programName = commandLine.params[0];
+  else
+    askProgramName();
+  display::createProgramFile(flow.programName);
+
+  console::writeField("Creating HP program ");
+  console::writeField(upperCaseName(flow.programName));
+  console::writeField("...");
+  console::writeLineEnd();
+  console::writeLineEnd();
+  console::writeField("Hit escape when finished");
+  console::writeLineEnd();
+
+  display::drawBox(commandLine.params.empty() ? showInstructions : nullptr);
+  display::editDisplay();
+  console::flush();
+  display::writeCalculatorProgram(display::displayGrid());
+  display::closeProgramFile();
+
+  console::setWindow(1, 1, console::kColumns, console::kRows);
+  console::moveCursor(console::cursorColumn(), console::cursorRow() + kFinalRow - 1);
+  os::exitProgram(0);
+}

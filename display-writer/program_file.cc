@@ -1,0 +1,164 @@
+#include "display-writer/program_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "os/doserror.h"
+#include "os/fatal.h"
+#include "os/files.h"
+
+namespace display {
+namespace {
+
+// DOS passed the name to the file system in a buffer of 80 bytes with its terminating zero.
+constexpr size_t kFileNameLimit = 79;
+
+constexpr char kProgramOpen = static_cast<char>(171);   // « on the calculator
+constexpr char kProgramClose = static_cast<char>(187);  // » on the calculator
+constexpr char kHeader[] = "%%HP: T(1)A(R)F(.);";
+constexpr char kFreeze[] = "3 FREEZE";  // freezes the status and stack areas: the text stays
+
+struct ProgramFileState {
+  int fd = -1;                   // where the program goes
+  std::string shownName;         // the name in messages on standard error
+  std::string finalPath;         // the name the temporary file is renamed to; empty: written directly
+  std::string temporaryPath;     // the temporary file while it exists; empty otherwise
+  os::CleanupHook nextCleanup = nullptr;  // the hook that was registered before ours (the console's)
+};
+ProgramFileState programFile;
+
+// On every way out before the rename (Ctrl-Break, a failed write), the half-written temporary
+// file goes; then the terminal is restored.
+void removeTemporaryFile() {
+  if (!programFile.temporaryPath.empty()) {
+    // Nothing more can be done about a failure on the way out.
+    (void)unlink(programFile.temporaryPath.c_str());
+    programFile.temporaryPath.clear();
+  }
+  if (programFile.nextCleanup != nullptr) programFile.nextCleanup();
+}
+
+[[noreturn]] void failToCreate(int err, const std::string& path,
+                               os::CodeLocation where = os::codeLocation()) {
+  os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot create " + path, err, where);
+}
+
+[[noreturn]] void failToWrite(int err, os::CodeLocation where = os::codeLocation()) {
+  os::fatalIoError(os::dosError(err, os::IoKind::Write), "cannot write to " + programFile.shownName,
+                   err, where);
+}
+
+// A symbolic link is followed, so that the file it points to is the one replaced.
+std::string resolveLink(const std::string& name) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return name;
+  std::string target(real);
+  free(real);
+  return target;
+}
+
+void openDirectly(const std::string& path) {
+  programFile.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (programFile.fd < 0) failToCreate(errno, path);
+}
+
+// Tells the same errors as creating over an existing file would (read-only, busy), without
+// touching it.
+void checkWritable(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 || close(fd) != 0) failToCreate(errno, path);
+}
+
+mode_t newFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void openTemporary(const std::string& path, mode_t mode) {
+  size_t slash = path.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = directory + "." + base + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) failToCreate(errno, path);
+  programFile.fd = fd;
+  programFile.temporaryPath = temporary;
+  programFile.finalPath = path;
+  if (fchmod(fd, mode) != 0) failToCreate(errno, path);
+}
+
+void writeLine(const std::string& text) {
+  std::string line = text + "\r\n";
+  os::writeAll(programFile.fd, line.data(), line.size(), os::IoKind::Write, programFile.shownName);
+}
+
+}  // namespace
+
+void createProgramFile(const std::string& programName) {
+  if (os::cleanupHook() != removeTemporaryFile) {
+    programFile.nextCleanup = os::cleanupHook();
+    os::setCleanupHook(removeTemporaryFile);
+  }
+  std::string name = programName.substr(0, kFileNameLimit);
+  programFile.finalPath.clear();
+  if (name.empty()) {
+    programFile.shownName = "standard output";
+    programFile.fd = STDOUT_FILENO;
+    return;
+  }
+  programFile.shownName = name;
+  std::string path = resolveLink(name);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) failToCreate(errno, path);
+    if (path.back() == '/') openDirectly(path);  // the file system's own error for such a name
+    else openTemporary(path, newFileMode());
+  } else if (S_ISREG(st.st_mode)) {
+    checkWritable(path);
+    openTemporary(path, st.st_mode & 07777);
+  } else {
+    openDirectly(path);  // a device, a FIFO, or a directory that open refuses
+  }
+}
+
+void trimTrailingBlanks(std::string& text) {
+  while (text.size() > 1 && text.back() == ' ') text.pop_back();
+}
+
+void writeCalculatorProgram(const DisplayGrid& grid) {
+  writeLine(kHeader);
+  writeLine(std::string(1, kProgramOpen) + " CLLCD");
+  for (int row = 1; row <= kGridRows; ++row) {
+    std::string text(grid[row - 1].begin(), grid[row - 1].end());
+    trimTrailingBlanks(text);
+    if (text == " ") continue;
+    writeLine("\"" + text + "\"");
+    writeLine(std::to_string(row) + " DISP");
+  }
+  writeLine(kFreeze);
+  writeLine(std::string(1, kProgramClose));
+}
+
+void closeProgramFile() {
+  if (programFile.fd == STDOUT_FILENO) return;  // standard output stays open until the exit
+  if (programFile.finalPath.empty()) {
+    os::closeFile(programFile.fd, os::IoKind::Write, programFile.shownName);
+    return;
+  }
+  // The disk may report a full disk only at the sync; the file must be whole before the rename.
+  if (fsync(programFile.fd) != 0) failToWrite(errno);
+  os::closeFile(programFile.fd, os::IoKind::Write, programFile.shownName);
+  if (rename(programFile.temporaryPath.c_str(), programFile.finalPath.c_str()) != 0)
+    failToCreate(errno, programFile.finalPath);
+  programFile.temporaryPath.clear();
+}
+
+}  // namespace display

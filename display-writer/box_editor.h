@@ -1,0 +1,30 @@
+// The box that mirrors the calculator's display: a double-line frame around seven lines of 22
+// characters, and the editor that lets the user type into it until Escape.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace display {
+
+constexpr int kGridColumns = 22;
+constexpr int kGridRows = 7;
+
+// The typed display, [row - 1][column - 1], one code page byte per cell.
+using DisplayGrid = std::array<std::array<uint8_t, kGridColumns>, kGridRows>;
+
+// Writes beside the box; gets the screen row of the box's top border.
+using InstructionWriter = void (*)(int boxTop);
+
+// Draws the box one row below the cursor, from column 1, calls `instructions` (when given) with
+// the window still the whole screen, then makes the box's inside the console window, with the
+// cursor on its first cell.
+void drawBox(InstructionWriter instructions);
+
+// Blanks the grid and runs the key loop until Escape. The editing window stays set.
+void editDisplay();
+
+// The grid as the editing left it.
+const DisplayGrid& displayGrid();
+
+}  // namespace display

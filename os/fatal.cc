@@ -54,6 +54,8 @@ CleanupHook cleanupHook() { return fatalState.cleanup; }
 
 void setProgramName(std::string_view name) { fatalState.programName = name; }
 
+const std::string& programName() { return fatalState.programName; }
+
 void exitProgram(int code) {
   runCleanup();
   std::fflush(stdout);

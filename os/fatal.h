@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace os {
@@ -36,5 +37,6 @@ CleanupHook cleanupHook();
 
 // The program's short name for messages on standard error ("qaxprint").
 void setProgramName(std::string_view name);
+const std::string& programName();
 
 }  // namespace os

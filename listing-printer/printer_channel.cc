@@ -122,8 +122,11 @@ void parseDestination(std::string_view lpt1) {
 // What to do about an open that failed for good, in plain words.
 std::string openHint(int err) {
   if (channel.kind == Kind::Socket) return "check the print server's name and port in LPT1";
-  if (channel.kind == Kind::File)
-    return "check that the directory of LPT1's file exists and that you may write there";
+  if (channel.kind == Kind::File) {
+    if (err == ENOENT || err == ENOTDIR) return "check that the directory of LPT1's file exists";
+    if (err == EISDIR) return "LPT1 names a directory: name a file in it";
+    return "check that you may write to LPT1's file and its directory";
+  }
   if (err == EACCES || err == EPERM) {
     struct stat st;
     const struct group* owner = nullptr;
@@ -242,21 +245,15 @@ void closeChannel() {
   channel.fd = -1;
 }
 
-int waitWritable(int fd, int timeoutMs) {
-  struct pollfd p = {fd, POLLOUT, 0};
-  int n = poll(&p, 1, timeoutMs);
-  if (n < 0 && errno != EINTR) return errno;
-  return 0;
-}
-
 // Writes the whole of `bytes` as one operation: one system call unless the destination takes
 // only part of it. 0, or the errno of the failure; ETIMEDOUT when the destination took nothing
 // for `timeoutMs`.
 int writeWhole(std::string_view bytes, int timeoutMs) {
   const char* p = bytes.data();
   size_t left = bytes.size();
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool polled = false;     // the last refusal was followed by a poll that said "ready"
+  bool waiting = false;      // refused since the last progress; the clock runs from `since`
+  Clock::time_point since;
+  bool polled = false;       // the last refusal came right after a poll that said "ready"
   bool pollUseless = false;  // the driver says "ready" and still refuses: pause instead
   while (left > 0) {
     ssize_t n = channel.kind == Kind::Socket ? ::send(channel.fd, p, left, MSG_NOSIGNAL)
@@ -264,27 +261,27 @@ int writeWhole(std::string_view bytes, int timeoutMs) {
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
-      deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-      polled = false;
+      waiting = polled = false;
       continue;
     }
     if (n == 0) return EIO;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-    auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (remaining <= 0) return ETIMEDOUT;
-    // The printer holds the program back: the screen shows what was written before.
-    console::flush();
-    if (polled) pollUseless = true;
-    if (pollUseless) {
-      if (poll(nullptr, 0, static_cast<int>(std::min<long>(remaining, kRetryPauseMs))) < 0 &&
-          errno != EINTR)
-        return errno;
-    } else {
-      if (int err = waitWritable(channel.fd, static_cast<int>(remaining)); err != 0) return err;
-      polled = true;
+    if (!waiting) {
+      waiting = true;
+      since = Clock::now();
+      // The printer holds the program back: the screen shows what was written before.
+      console::flush();
     }
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+    int remaining = timeoutMs - static_cast<int>(waited.count());
+    if (remaining <= 0) return ETIMEDOUT;
+    if (polled) pollUseless = true;
+    struct pollfd pfd = {channel.fd, POLLOUT, 0};
+    int rc = pollUseless ? poll(nullptr, 0, std::min(remaining, kRetryPauseMs))
+                         : poll(&pfd, 1, remaining);
+    if (rc < 0 && errno != EINTR) return errno;
+    polled = !pollUseless && rc > 0;
   }
   return 0;
 }
@@ -314,13 +311,14 @@ void send(std::string_view bytes, os::CodeLocation where) {
   int err = channel.fd < 0 ? ENODEV : writeWhole(bytes, kJobTimeoutMs);
   if (err == 0) return;
   std::string what = "cannot write to the printer " + channel.name;
-  if (err == ETIMEDOUT) {
-    os::fatalIoError(os::dosError(err, os::IoKind::Printer),
+  int dos = os::dosError(err, os::IoKind::Printer);
+  if (channel.fd < 0) os::fatalIoError(dos, what + ": it is not connected", 0, where);
+  if (err == ETIMEDOUT)
+    os::fatalIoError(dos,
                      what + ": it took nothing for " + std::to_string(kJobTimeoutMs / 1000) +
                          " seconds",
                      0, where, "check that the printer is switched on, online and has paper");
-  }
-  os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
+  os::fatalIoError(dos, what, err, where);
 }
 
 std::string_view destinationName() { return channel.name; }

@@ -95,6 +95,20 @@ TEST_F(PrinterChannel, FifoReaderAppearingAtThePromptIsFound) {
   close(reader);
 }
 
+TEST_F(PrinterChannel, SerialTerminalIsSetRaw) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  useLpt1(ptsname(master));
+  printer::openPrinter();
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  // A cooked terminal would send "\n" as CR LF and expand tabs.
+  printer::send(allByteValues());
+  EXPECT_EQ(readBytes(master, 257), " " + allByteValues());
+  close(master);
+}
+
 TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
   fs::path fifo = makeFifo();
   useLpt1(fifo);

@@ -1,0 +1,119 @@
+#include "display-writer/box_editor.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+
+namespace {
+
+// Keys as a terminal sends them.
+const std::string kUp = "\x1b[A";
+const std::string kDown = "\x1b[B";
+const std::string kRight = "\x1b[C";
+const std::string kLeft = "\x1b[D";
+const std::string kDelete = "\x1b[3~";
+const std::string kBackspace = "\x7f";
+const std::string kCtrlBackspace = "\x08";
+const std::string kEscape = "\x1b";
+
+std::string times(const std::string& keys, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += keys;
+  return all;
+}
+
+// From cell (1, 1) to cell (22, 7).
+const std::string kToLastCell = times(kDown, 6) + times(kRight, 21);
+
+struct Placement {
+  int column;  // 1-based
+  int row;     // 1-based
+  std::string text;
+};
+
+display::DisplayGrid gridWith(const std::vector<Placement>& placements) {
+  display::DisplayGrid grid;
+  for (auto& row : grid) row.fill(' ');
+  for (const Placement& p : placements)
+    for (size_t i = 0; i < p.text.size(); ++i)
+      grid[p.row - 1][p.column - 1 + i] = static_cast<uint8_t>(p.text[i]);
+  return grid;
+}
+
+uint8_t screenByte(int column, int row) {
+  return console::state().cells[row - 1][column - 1].ch;
+}
+
+std::string screenRow(int row, int fromColumn, int count) {
+  std::string text;
+  for (int c = fromColumn; c < fromColumn + count; ++c) text += static_cast<char>(screenByte(c, row));
+  return text;
+}
+
+TEST(BoxEditor, KeysChangeTheGridAndMoveTheCursor) {
+  struct Case {
+    const char* what;
+    std::string keys;  // Escape is added
+    std::vector<Placement> grid;
+    int column, row;  // the cursor afterwards, in the box
+  };
+  const std::string row3Full = "ABCDEFGHIJKLMNOPQRSTUV";
+  const Case cases[] = {
+      {"nothing typed", "", {}, 1, 1},
+      {"typing moves right", "AB", {{1, 1, "AB"}}, 3, 1},
+      {"22 characters go on to row 2", row3Full, {{1, 1, row3Full}}, 1, 2},
+      {"typing overwrites", "AB" + kLeft + kLeft + "C", {{1, 1, "CB"}}, 2, 1},
+      {"the last cell typed into twice keeps the cursor there", kToLastCell + "XY",
+       {{22, 7, "Y"}}, 22, 7},
+      {"Right in column 22 of row 7 stays", kToLastCell + kRight, {}, 22, 7},
+      {"Right in column 22 goes to the next row", times(kRight, 22), {}, 1, 2},
+      {"Left in column 1 goes to the row above", kDown + kDown + kLeft, {}, 22, 2},
+      {"Left in column 1 of row 1 stays", kLeft, {}, 1, 1},
+      {"Up on row 1 stays", "A" + kUp, {{1, 1, "A"}}, 2, 1},
+      {"Up and Down keep the column", "AB" + kDown + kDown + kUp, {{1, 1, "AB"}}, 3, 2},
+      {"Down on row 7 stays", times(kDown, 7), {}, 1, 7},
+      {"Enter in column 10 of row 3", kDown + kDown + "ABCDEFGHI\r", {{1, 3, "ABCDEFGHI"}}, 1, 4},
+      {"Enter on row 7 does nothing", times(kDown, 6) + "ab\r", {{1, 7, "ab"}}, 3, 7},
+      {"Backspace in column 5 of row 2", kDown + "ABCD" + kBackspace, {{1, 2, "ABC"}}, 4, 2},
+      {"Backspace in column 1 of row 4 clears the end of row 3",
+       kDown + kDown + row3Full + kBackspace, {{1, 3, row3Full.substr(0, 21)}}, 22, 3},
+      {"Delete in column 1 of row 4 clears the end of row 3", kDown + kDown + row3Full + kDelete,
+       {{1, 3, row3Full.substr(0, 21)}}, 22, 3},
+      {"Delete in column 10 blanks it in place", "ABCDEFGHIJ" + kLeft + kDelete,
+       {{1, 1, "ABCDEFGHI"}}, 10, 1},
+      {"Delete in the last cell, then typing fills it again", kToLastCell + "X" + kDelete + "Y",
+       {{22, 7, "Y"}}, 22, 7},
+      {"Backspace in the first cell blanks it", "A" + kLeft + kBackspace, {}, 1, 1},
+      {"Delete in the first cell blanks it", "A" + kLeft + kDelete, {}, 1, 1},
+      {"the double quote is refused", "A\"B", {{1, 1, "AB"}}, 3, 1},
+      {"Tab and control letters do nothing", "A\tB\x01\x1a", {{1, 1, "AB"}}, 3, 1},
+      {"a function key does nothing", "A\x1bOP\x1b[15~B", {{1, 1, "AB"}}, 3, 1},
+      {"Alt 1 4 9 stores 149", "\x1b" "1\x1b" "4\x1b" "9", {{1, 1, "\x95"}}, 2, 1},
+      {"a UTF-8 u umlaut stores 129, Ctrl+Backspace 127", "\xc3\xbc" + kCtrlBackspace,
+       {{1, 1, "\x81\x7f"}}, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::setUpDetached(c.keys + kEscape);
+    console::clearWindow();
+    display::drawBox(nullptr);
+    display::editDisplay();
+    EXPECT_EQ(display::displayGrid(), gridWith(c.grid));
+    EXPECT_EQ(console::cursorColumn(), c.column);
+    EXPECT_EQ(console::cursorRow(), c.row);
+    // The box stands from row 2: its frame stays whole and its inside shows the grid.
+    EXPECT_EQ(screenRow(2, 1, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
+    EXPECT_EQ(screenRow(10, 1, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
+    for (int row = 1; row <= display::kGridRows; ++row) {
+      const auto& cells = display::displayGrid()[row - 1];
+      EXPECT_EQ(screenRow(2 + row, 1, 24),
+                "\xBA" + std::string(cells.begin(), cells.end()) + "\xBA")
+          << "row " << row;
+    }
+  }
+}
+
+}  // namespace

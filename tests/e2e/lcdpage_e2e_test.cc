@@ -1,0 +1,272 @@
+// lcdpage end to end: the real program in a pseudo-terminal, its screen read back cell by cell.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+const std::string kTopBorder = "╔" + [] {
+  std::string s;
+  for (int i = 0; i < 22; ++i) s += "═";
+  return s;
+}() + "╗";
+const std::string kBottomBorder = "╚" + kTopBorder.substr(3, 22 * 3) + "╝";
+const std::string kTextRow = "║" + std::string(22, ' ') + "║";
+
+const std::string kHead = "%%HP: T(1)A(R)F(.);\r\n\xAB CLLCD\r\n";
+const std::string kTail = "3 FREEZE\r\n\xBB\r\n";
+
+const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
+
+// A row of the screen: `left` (as many cells as `leftCells` says), then blanks up to column 80.
+std::string row(const std::string& left, int leftCells) {
+  return left + std::string(80 - leftCells, ' ');
+}
+
+// The box from its left edge, then an instruction line from column 26.
+std::string boxRow(const std::string& box, const std::string& instruction) {
+  return box + " " + instruction + std::string(80 - 25 - instruction.size(), ' ');
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> directoryEntries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  closedir(d);
+  return names;
+}
+
+class LcdpageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "/lcdpage_e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  e2e::RunOptions lcdpage(std::vector<std::string> params) const {
+    e2e::RunOptions options;
+    options.argv = {e2e::programPath("lcdpage")};
+    options.argv.insert(options.argv.end(), params.begin(), params.end());
+    options.cwd = dir_;
+    return options;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(LcdpageTest, OneParameterLayoutAndTheEmptyBox) {
+  e2e::Session s(lcdpage({"abc"}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.settle();
+  const std::string expected[] = {
+      row("Creating HP program ABC...", 26),
+      row("", 0),
+      row("Hit escape when finished", 24),
+      row("", 0),
+      row(kTopBorder, 24),
+  };
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(s.rowText(r), expected[r - 1]) << "row " << r;
+  for (int r = 6; r <= 12; ++r) EXPECT_EQ(s.rowText(r), row(kTextRow, 24)) << "row " << r;
+  EXPECT_EQ(s.rowText(13), row(kBottomBorder, 24));
+  for (int r = 14; r <= 25; ++r) EXPECT_EQ(s.rowText(r), row("", 0)) << "row " << r;
+  EXPECT_EQ(s.cursorColumn(), 2);
+  EXPECT_EQ(s.cursorRow(), 6);
+
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_TRUE(s.terminalRestored());
+  std::string file = readFile(dir_ + "/abc");
+  EXPECT_EQ(file, kHead + kTail);
+  EXPECT_EQ(file.size(), 43u);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"abc"});
+}
+
+TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
+  e2e::Session s(lcdpage({}));
+  ASSERT_TRUE(s.waitForText("What do you want"));
+  s.type("abcdefghijk\r");
+  ASSERT_TRUE(s.waitForText("=)"));
+  s.settle();
+  const std::string top[] = {
+      row("", 0),
+      row("What do you want the HP program to be called?  (4 or 5 chars is best)", 70),
+      row("abcdefghijk", 11),
+      row("Creating HP program ABCDEFGHIJK...", 34),
+      row("", 0),
+      row("Hit escape when finished", 24),
+      row("", 0),
+  };
+  for (int r = 1; r <= 7; ++r) EXPECT_EQ(s.rowText(r), top[r - 1]) << "row " << r;
+  const std::string instructions[] = {
+      "To get special characters, you have to give their code.",
+      "Find the HP charachter codes 128-255. (p 696 in my",
+      "manual) Now, hold down the alt key and type the char-",
+      "acter's code that you want.  i.e. to get THETA, hold",
+      "down alt, type 149, release alt, the character doesn't",
+      "look like THETA to an IBM, but to the HP48sx, that's",
+      "THETA. When done, transfer with kermit (use defaults).",
+      "To make these instructions dissapear, next time you",
+      "run this, use \"lcdpage abcdefgh\", or whatever.      =)",
+  };
+  EXPECT_EQ(s.rowText(8), boxRow(kTopBorder, instructions[0]));
+  for (int r = 9; r <= 15; ++r)
+    EXPECT_EQ(s.rowText(r), boxRow(kTextRow, instructions[r - 8])) << "row " << r;
+  EXPECT_EQ(s.rowText(16), boxRow(kBottomBorder, instructions[8]));
+  EXPECT_EQ(s.cursorColumn(), 2);
+  EXPECT_EQ(s.cursorRow(), 9);
+
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(readFile(dir_ + "/abcdefghijk"), kHead + kTail);
+}
+
+TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
+  e2e::Session s(lcdpage({"a", "b"}));
+  ASSERT_TRUE(s.waitForText("What do you want"));
+  s.type("x\r");
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.settle();
+  EXPECT_EQ(s.rowText(4), row("Creating HP program X...", 24));
+  EXPECT_EQ(s.rowText(8), row(kTopBorder, 24));
+  for (int r = 9; r <= 15; ++r) EXPECT_EQ(s.rowText(r), row(kTextRow, 24)) << "row " << r;
+  EXPECT_EQ(s.rowText(16), row(kBottomBorder, 24));
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"x"});
+}
+
+// A typed session over an earlier file of the name: the file is replaced by the program.
+TEST_F(LcdpageTest, TypedSessionReplacesAnEarlierFile) {
+  writeFile(dir_ + "/PROG", "an earlier program\r\n");
+  e2e::Session s(lcdpage({"PROG"}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  // HELLO on row 1; WORLD from column 3 of row 3; down to row 6 and Enter to row 7; there Alt
+  // 1 4 9, a typed ü, a refused double quote, Z, and a typo taken back with Backspace.
+  s.type("HELLO\r\r  WORLD");
+  s.type("\x1b[B\x1b[B\x1b[B\r");
+  s.type("\x1b" "1\x1b" "4\x1b" "9");
+  s.type("\xc3\xbc\"Zq\x7f");
+  s.settle(std::chrono::milliseconds(700));
+  EXPECT_EQ(s.rowText(6), row("║HELLO" + std::string(17, ' ') + "║", 24));
+  EXPECT_EQ(s.rowText(8), row("║  WORLD" + std::string(15, ' ') + "║", 24));
+  // The PC shows 149 as ò; the calculator will show its θ.
+  EXPECT_EQ(s.rowText(12), row("║òüZ" + std::string(19, ' ') + "║", 24));
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(readFile(dir_ + "/PROG"),
+            kHead + "\"HELLO\"\r\n1 DISP\r\n\"  WORLD\"\r\n3 DISP\r\n\"\x95\x81Z\"\r\n7 DISP\r\n" + kTail);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+}
+
+TEST_F(LcdpageTest, AnEmptyNameWritesToStandardOutput) {
+  e2e::Session s(lcdpage({}));
+  ASSERT_TRUE(s.waitForText("What do you want"));
+  s.type("\r");
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.settle();
+  EXPECT_EQ(s.rowText(4), row("Creating HP program ...", 23));
+  EXPECT_EQ(s.rowText(16), boxRow(kBottomBorder, "run this, use \"lcdpage \", or whatever.      =)"));
+  s.type("Hi\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.stdoutText(), kHead + "\"Hi\"\r\n1 DISP\r\n" + kTail);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
+}
+
+TEST_F(LcdpageTest, CtrlCDuringTheEditingKeepsTheEarlierFile) {
+  writeFile(dir_ + "/PROG", "an earlier program\r\n");
+  e2e::Session s(lcdpage({"PROG"}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("AB");
+  s.settle();
+  s.type("\x03");
+  EXPECT_EQ(s.waitExit(), 255);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+}
+
+TEST_F(LcdpageTest, AMissingDirectoryIsError3BeforeTheTitle) {
+  e2e::Session s(lcdpage({"nowhere/PROG"}));
+  EXPECT_EQ(s.waitExit(), 3);
+  std::smatch m;
+  std::string out = s.stdoutText();
+  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
+  EXPECT_EQ(m[1], "003");
+  EXPECT_EQ(s.screenText().find("Creating HP program"), std::string::npos);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
+}
+
+// A disk that fills while the program is written: a tmpfs of 8 KiB, already full, mounted in a
+// mount namespace of the program's own (and a user namespace where the test is not root).
+TEST_F(LcdpageTest, AFullDiskIsError101AndKeepsTheEarlierFile) {
+  std::string prefix;
+  if (std::system("unshare -rm true 2>/dev/null") == 0)
+    prefix = "-rm";
+  else if (geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0)
+    prefix = "-m";
+  else
+    GTEST_SKIP() << "no mount namespace: unshare -rm and unshare -m both fail here";
+  std::string disk = dir_ + "/disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0777), 0);
+  // $1 the disk, $2 lcdpage, $3 where the disk's contents are copied out before it goes.
+  const char* script =
+      "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 90\n"
+      "printf 'an earlier program' > \"$1/PROG\" || exit 91\n"
+      "head -c 65536 /dev/zero > \"$1/fill\" 2>/dev/null\n"
+      "\"$2\" \"$1/PROG\"; rc=$?\n"
+      "cp \"$1/PROG\" \"$3/after\"; ls -A \"$1\" > \"$3/list\"\n"
+      "exit $rc\n";
+  e2e::RunOptions options;
+  options.argv = {"unshare", prefix, "sh", "-c", script, "sh", disk, e2e::programPath("lcdpage"),
+                  dir_};
+  options.cwd = dir_;
+  e2e::Session s(options);
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("HELLO\x1b");
+  EXPECT_EQ(s.waitExit(), 101);
+  std::smatch m;
+  std::string out = s.stdoutText();
+  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out << s.stderrText();
+  EXPECT_EQ(m[1], "101");
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(dir_ + "/after"), "an earlier program");
+  EXPECT_EQ(readFile(dir_ + "/list"), "PROG\nfill\n");
+}
+
+}  // namespace

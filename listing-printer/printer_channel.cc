@@ -146,13 +146,14 @@ int failOpen(int err, bool atStart, int dos) {
   return -1;
 }
 
-// Raw mode: a terminal passes every byte as it is (no output processing, no character size or
-// parity changes beyond 8 bits); the lp drivers report printer errors instead of retrying forever.
+// Raw mode: a terminal passes every byte as it is (8 bits, no output processing), keeping the
+// serial printer's XON/XOFF handshake; the lp drivers report printer errors instead of retrying
+// forever.
 int setRaw(int fd) {
   if (isatty(fd)) {
     struct termios tio;
     if (tcgetattr(fd, &tio) < 0) return errno;
-    tcflag_t flowControl = tio.c_iflag & (IXON | IXOFF);  // the serial printer's handshake stays
+    tcflag_t flowControl = tio.c_iflag & (IXON | IXOFF);
     cfmakeraw(&tio);
     tio.c_iflag |= flowControl;
     if (tcsetattr(fd, TCSANOW, &tio) < 0) return errno;

@@ -124,8 +124,8 @@ TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
         std::exit(98);
       },
       ::testing::ExitedWithCode(160),
-      "Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n.*cannot write to the printer .*lpt1\\.fifo: "
-      "Broken pipe");
+      "Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"
+      ".*cannot write to the printer .*lpt1\\.fifo: Broken pipe");
 }
 
 std::string threeDigits(int n) {

@@ -1,1 +1,135 @@
-int main() { return 0; }
+// pclpreview: shows a PCL stream for the HP DeskJet 500C as the printer puts it on paper.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "os/fatal.h"
+#include "os/files.h"
+#include "pclpreview/cairo_render.h"
+#include "pclpreview/paper.h"
+#include "pclpreview/preview.h"
+#include "pclpreview/text_view.h"
+
+namespace {
+
+using pclpreview::ImageKind;
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kHelp =
+    "Usage: pclpreview [OPTION]... [FILE]\n"
+    "Lays out a PCL stream for the HP DeskJet 500C, such as qaxprint writes, as the printer\n"
+    "prints it in text mode. With no FILE, or when FILE is -, reads standard input.\n"
+    "\n"
+    "  -o, --output=FILE  write the pages to FILE: NAME.pdf gives one PDF of all pages,\n"
+    "                     NAME.png one PNG image per page (NAME-1.png, NAME-2.png, ...)\n"
+    "      --text         write the text view (UTF-8) to standard output; the default\n"
+    "                     without -o\n"
+    "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n";
+
+struct Options {
+  std::string input;                   // "" or "-": standard input
+  std::string output;                  // "" for none
+  ImageKind outputKind = ImageKind::Pdf;
+  bool text = false;                   // write the text view
+  std::optional<pclpreview::Paper> paper;  // from --paper
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+  std::fprintf(stderr, "pclpreview: %s\nTry 'pclpreview --help' for more information.\n",
+               message.c_str());
+  os::exitProgram(kUsageError);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  std::string t(tail);
+  if (s.size() <= t.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = s[s.size() - t.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != t[i]) return false;
+  }
+  return true;
+}
+
+Options parseOptions(int argc, char** argv) {
+  enum { kText = 256, kPaper, kVersion };
+  static const option longOptions[] = {
+      {"output", required_argument, nullptr, 'o'}, {"text", no_argument, nullptr, kText},
+      {"paper", required_argument, nullptr, kPaper}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'o': options.output = optarg; break;
+      case kText: options.text = true; break;
+      case kPaper:
+        options.paper = pclpreview::paperFromName(optarg);
+        if (!options.paper) usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
+        break;
+      case 'h':
+        std::fputs(kHelp, stdout);
+        os::exitProgram(0);
+      case kVersion:
+        std::puts("pclpreview " PCLPREVIEW_VERSION);
+        os::exitProgram(0);
+      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (optind < argc) options.input = argv[optind++];
+  if (optind < argc) usageError("only one input file, please");
+  if (!options.output.empty()) {
+    if (endsWith(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
+    else if (endsWith(options.output, ".png")) options.outputKind = ImageKind::Png;
+    else usageError("the output file must end in .pdf or .png: " + options.output);
+  } else {
+    options.text = true;
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::setProgramName("pclpreview");
+  Options options = parseOptions(argc, argv);
+  pclpreview::Paper paper =
+      options.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
+  pclpreview::PageGeometry geometry = pclpreview::geometryFor(paper);
+
+  bool fromStdin = options.input.empty() || options.input == "-";
+  std::string inputName = fromStdin ? "standard input" : options.input;
+  int fd = fromStdin ? STDIN_FILENO : os::openForReading(options.input.c_str());
+
+  pclpreview::CairoOutput image;
+  if (!options.output.empty())
+    pclpreview::openCairoOutput(image, options.outputKind, options.output, geometry);
+
+  std::string text;
+  pclpreview::StreamStats stats =
+      pclpreview::layoutStream(fd, inputName, geometry, [&](const pclpreview::Page& page) {
+        if (!options.output.empty()) pclpreview::renderPage(image, page);
+        if (options.text) {
+          text.clear();
+          if (page.number > 1) text += pclpreview::kPageSeparator;
+          text += pclpreview::pageText(page);
+          os::writeAll(STDOUT_FILENO, text.data(), text.size(), os::IoKind::Write,
+                       "standard output");
+        }
+      });
+
+  if (!fromStdin) os::closeFile(fd, os::IoKind::Read, inputName);
+  if (!options.output.empty()) pclpreview::closeCairoOutput(image);
+  std::string warnings = pclpreview::streamWarnings(stats);
+  std::fputs(warnings.c_str(), stderr);
+  os::exitProgram(0);
+}

@@ -1,0 +1,203 @@
+#include "pclpreview/cairo_render.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "os/doserror.h"
+#include "os/files.h"
+#include "pclpreview/text_view.h"
+
+namespace pclpreview {
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans Mono";
+
+// PCL puts a line's baseline 3/4 of the line pitch below the line's top.
+constexpr double kBaseline = 0.75 * kLinePitch;
+
+[[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
+  std::fprintf(stderr, "pclpreview: %s: %s\n", what, cairo_status_to_string(status));
+  os::exitProgram(1);
+}
+
+int createFile(const std::string& path) {
+  int fd;
+  do fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot create " + path, err,
+                     os::codeLocation());
+  }
+  return fd;
+}
+
+struct StreamTarget {
+  int fd;
+  const std::string* path;
+};
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+  auto* target = static_cast<StreamTarget*>(closure);
+  os::writeAll(target->fd, data, length, os::IoKind::Write, *target->path);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The PDF's stream target lives as long as the surface; there is one PDF per run.
+struct PdfStreamState {
+  StreamTarget target;  // where the PDF surface writes
+};
+PdfStreamState pdfStream;
+
+cairo_font_face_t* findFont() {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
+  if (!pattern || !FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+    std::fprintf(stderr, "pclpreview: fontconfig cannot look up fonts\n");
+    os::exitProgram(1);
+  }
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  FcChar8* family = nullptr;
+  if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+      std::string(reinterpret_cast<char*>(family)) != kFontFamily) {
+    std::fprintf(stderr, "pclpreview: the font %s is not installed (Debian: fonts-dejavu-core)\n",
+                 kFontFamily);
+    os::exitProgram(1);
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot load the font", cairo_font_face_status(face));
+  return face;
+}
+
+unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) {
+  auto found = out.glyphIndex.find(c);
+  if (found != out.glyphIndex.end()) return found->second;
+  std::string utf8;
+  appendUtf8(utf8, c);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
+      nullptr);
+  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot map a character to a glyph", status);
+  // The font has a glyph for everything the three sets print; 0 is its "missing" box otherwise.
+  unsigned long index = count > 0 ? glyphs[0].index : 0;
+  cairo_glyph_free(glyphs);
+  out.glyphIndex.emplace(c, index);
+  return index;
+}
+
+// Draws the page in points, with (0, 0) at the sheet's top left. Each line goes out as one run of
+// glyphs with its text view attached, so that the PDF's text reads as the text view does.
+void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_face(cr, out.face);
+  cairo_set_font_size(cr, kFontSize);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  for (int line = 0; line < page.lines; ++line) {
+    std::string text = lineText(page, line);
+    if (text.empty()) continue;
+    glyphs.clear();
+    clusters.clear();
+    double y = out.geometry.topMargin + line * kLinePitch + kBaseline;
+    size_t used = 0;
+    for (int column = 0; used < text.size(); ++column) {
+      const Cell& cell = cellAt(page, line, column);
+      double x = out.geometry.leftEdge + column * kColumnPitch;
+      for (int i = 0; i < cell.count; ++i)
+        glyphs.push_back({glyphFor(out, font, cell.glyphs[i]), x, y});
+      int bytes = static_cast<int>(cellText(cell).size());
+      clusters.push_back({bytes, cell.count});
+      used += static_cast<size_t>(bytes);
+    }
+    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                           static_cast<int>(glyphs.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) cairoFailure("cannot draw a page", cairo_status(cr));
+}
+
+void renderPng(CairoOutput& out, const Page& page) {
+  double scale = kPngDotsPerInch / 72;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(out.geometry.width * scale)),
+                                 static_cast<int>(std::ceil(out.geometry.height * scale)));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot make a page image", cairo_surface_status(surface));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  drawPage(out, cr, page);
+  cairo_destroy(cr);
+  std::string path = pngPagePath(out.path, page.number);
+  StreamTarget target{createFile(path), &path};
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFile, &target);
+  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot write a PNG image", status);
+  os::closeFile(target.fd, os::IoKind::Write, path);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+std::string pngPagePath(const std::string& path, int number) {
+  std::string stem = path.substr(0, path.size() - 4);  // without ".png"
+  return stem + "-" + std::to_string(number) + ".png";
+}
+
+void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
+                     const PageGeometry& geometry) {
+  out.kind = kind;
+  out.path = path;
+  out.geometry = geometry;
+  out.fd = -1;
+  out.pdf = nullptr;
+  out.face = findFont();
+  if (kind != ImageKind::Pdf) return;
+  out.fd = createFile(path);
+  pdfStream.target = {out.fd, &out.path};
+  out.pdf = cairo_pdf_surface_create_for_stream(writeToFile, &pdfStream.target, geometry.width,
+                                                geometry.height);
+  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot start the PDF", cairo_surface_status(out.pdf));
+  cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, "pclpreview");
+}
+
+void renderPage(CairoOutput& out, const Page& page) {
+  if (out.kind == ImageKind::Png) {
+    renderPng(out, page);
+    return;
+  }
+  cairo_t* cr = cairo_create(out.pdf);
+  drawPage(out, cr, page);
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot write a PDF page", cairo_surface_status(out.pdf));
+}
+
+void closeCairoOutput(CairoOutput& out) {
+  if (out.pdf) {
+    cairo_surface_finish(out.pdf);
+    if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
+      cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
+    cairo_surface_destroy(out.pdf);
+    os::closeFile(out.fd, os::IoKind::Write, out.path);
+  }
+  cairo_font_face_destroy(out.face);
+}
+
+}  // namespace pclpreview

@@ -1,0 +1,35 @@
+// From a PCL stream to finished pages: the parser feeding the page layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pclpreview/page_layout.h"
+
+namespace pclpreview {
+
+struct StreamStats {
+  uint64_t bytes = 0;     // bytes read
+  uint64_t skipped = 0;   // escape sequences skipped
+  bool truncated = false; // the stream ended inside an escape sequence
+  int pages = 0;          // pages handed to the sink
+};
+
+// Reads the stream from `fd` (named `name` in messages) to its end and hands every page to `sink`
+// as soon as it ends; ends the program on a read error.
+StreamStats layoutStream(int fd, std::string_view name, const PageGeometry& geometry,
+                         const PageSink& sink);
+
+// The same for a stream in memory.
+StreamStats layoutBytes(std::span<const uint8_t> bytes, const PageGeometry& geometry,
+                        const PageSink& sink);
+
+// The text view of a whole stream: the pages' texts separated by form feeds.
+std::string textView(std::span<const uint8_t> bytes, Paper paper);
+
+// What standard error is told about the stream, one line each, "" when all was well.
+std::string streamWarnings(const StreamStats& stats);
+
+}  // namespace pclpreview

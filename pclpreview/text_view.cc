@@ -1,0 +1,91 @@
+#include "pclpreview/text_view.h"
+
+#include <string_view>
+
+namespace pclpreview {
+namespace {
+
+// Overprinted pairs and the one character each pair depicts. The diacritic pairs are Unicode's
+// own composition in NFC (a precomposed letter where Unicode has one, else the letter and the
+// combining mark); the others are the symbols a listing builds by overprinting, which Unicode
+// has as characters of their own. Either order of printing matches.
+// Columns: one glyph, the other glyph, the UTF-8 shown.
+struct Composition {
+  char32_t a;
+  char32_t b;
+  std::string_view shown;
+};
+constexpr Composition kCompositions[] = {
+    {U'<', U'\u2500', "\u2190"},        // < and ─: ←, also the left half of the CR glyph
+    {U'/', U'\u2550', "\u2260"},        // / and ═: ≠
+    {U'/', U'=', "\u2260"},             // / and =: ≠
+    {U'\u2321', U'\u2320', "\u222B"},   // ⌡ and ⌠: ∫
+    {U')', U'<', "\u2220"},             // ) and <: ∠
+    {U',', U'\\', "\u03BB"},            // , and \: λ
+    {U'-', U'^', "\u0394"},             // - and ^: Δ
+    {U'\u2551', U'\u00AF', "\u03A0"},   // ║ and ¯: Π
+    {U'\u00AF', U'x', "x\u0304"},       // ¯ and x: x̄ (no precomposed form)
+    {U'\u00AF', U'v', "v\u0304"},       // ¯ and v: v̄ (no precomposed form)
+    {U'\u00B8', U'n', "\u0146"},        // ¸ and n: ņ
+};
+static_assert(std::size(kCompositions) == 11);
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string cellText(const Cell& cell) {
+  // The last two different glyphs of the cell; a glyph printed twice over itself is bold, not new.
+  char32_t last = 0;
+  char32_t before = 0;
+  for (int i = 0; i < cell.count; ++i) {
+    char32_t g = cell.glyphs[i];
+    if (g == last) continue;
+    before = last;
+    last = g;
+  }
+  std::string out;
+  if (last == 0) return " ";
+  for (const Composition& row : kCompositions)
+    if ((row.a == before && row.b == last) || (row.b == before && row.a == last))
+      return std::string(row.shown);
+  appendUtf8(out, last);
+  return out;
+}
+
+std::string lineText(const Page& page, int line) {
+  int end = page.columns;
+  while (end > 0 && cellAt(page, line, end - 1).count == 0) --end;
+  std::string out;
+  for (int column = 0; column < end; ++column) out += cellText(cellAt(page, line, column));
+  return out;
+}
+
+std::string pageText(const Page& page) {
+  int lines = page.lines;
+  while (lines > 0 && lineText(page, lines - 1).empty()) --lines;
+  std::string out;
+  for (int line = 0; line < lines; ++line) {
+    out += lineText(page, line);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace pclpreview

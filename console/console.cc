@@ -1,0 +1,373 @@
+#include "console/console.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/keys.h"
+#include "console/terminal.h"
+#include "os/fatal.h"
+
+namespace console {
+namespace {
+
+constexpr int kMaxLineLength = 126;  // readLine's longest line, as DOS's line input
+constexpr int kToneMs = 200;         // a tone stopped without a wait sounds this long
+
+struct ConsoleModule {
+  ConsoleState state;          // what the console is
+  bool attached = false;       // a terminal shows the state (false: detached, for tests)
+  KeyDecoder decoder;          // terminal bytes to key codes
+  std::string codes;           // key codes decoded and not yet taken (0 and scan code in pairs)
+  std::string detachedKeys;    // detached: the bytes still to come, as if typed ahead
+  bool breakPending = false;   // Ctrl-Break seen while the check was on
+  bool ending = false;         // the Ctrl-Break echo is being written
+  Changes changes;             // scrolls and bells since the terminal's last update
+  int toneHertz = 0;           // a started tone not yet sounded; 0: none
+  timespec lastKeyByte{};      // when the decoder last got a byte (its time-outs count from it)
+};
+ConsoleModule module;
+
+void cleanup() {
+  if (module.attached) closeTerminal(module.state, module.changes);
+}
+
+int64_t nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t lastKeyByteMs() {
+  return int64_t(module.lastKeyByte.tv_sec) * 1000 + module.lastKeyByte.tv_nsec / 1000000;
+}
+
+void updateNow() {
+  if (module.attached) updateTerminal(module.state, module.changes);
+  module.changes = Changes{};
+}
+
+// Takes decoded codes into the key queue; with the check on, a Ctrl-Break (3) is taken out of the
+// keys and ends the program instead. A 0 and its scan code stay together.
+void takeCodes(const std::string& fresh) {
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    char c = fresh[i];
+    if (c == 0) {
+      module.codes += c;
+      if (i + 1 < fresh.size()) module.codes += fresh[++i];
+    } else if (c == 3 && module.state.breakCheck) {
+      module.breakPending = true;
+    } else {
+      module.codes += c;
+    }
+  }
+}
+
+void feedBytes(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::string fresh;
+  feedKeyBytes(module.decoder, bytes, fresh);
+  clock_gettime(CLOCK_MONOTONIC, &module.lastKeyByte);
+  takeCodes(fresh);
+}
+
+void expireKeys() {
+  std::string fresh;
+  expireKeyWait(module.decoder, fresh);
+  takeCodes(fresh);
+}
+
+void interrupt() {
+  // A SIGINT from outside is a Ctrl-Break as well.
+  takeCodes(std::string(1, '\3'));
+}
+
+// Reads whatever key bytes wait, without waiting; lets decoder time-outs run out.
+void pollKeys() {
+  if (module.attached) {
+    std::string bytes;
+    bool interrupted = false;
+    readTerminal(module.state, 0, bytes, interrupted);
+    if (interrupted) interrupt();
+    feedBytes(bytes);
+    int wait = keyWaitTimeoutMs(module.decoder);
+    if (wait >= 0 && nowMs() - lastKeyByteMs() >= wait) expireKeys();
+  } else {
+    // Detached keys were all typed ahead: every one of them waits, and nothing more comes.
+    std::string bytes;
+    bytes.swap(module.detachedKeys);
+    feedBytes(bytes);
+    if (keyWaitTimeoutMs(module.decoder) >= 0) expireKeys();
+  }
+}
+
+void putByte(uint8_t byte);
+
+// Ends the program for a Ctrl-Break seen with the check on: "^C" and a line end, exit code 255.
+void checkBreak() {
+  if (!module.state.breakCheck || module.ending) return;
+  pollKeys();
+  if (!module.breakPending) return;
+  module.ending = true;
+  for (uint8_t b : {uint8_t('^'), uint8_t('C'), uint8_t(13), uint8_t(10)}) putByte(b);
+  os::exitProgram(255);
+}
+
+void scrollWindow() {
+  ConsoleState& s = module.state;
+  const Window& w = s.window;
+  const Changes& pending = module.changes;
+  // A full list of row scrolls goes out before this one is done.
+  if (pending.scrollCount == Changes::kMaxScrolls &&
+      (pending.scrolls[pending.scrollCount - 1].top != w.top ||
+       pending.scrolls[pending.scrollCount - 1].bottom != w.bottom))
+    updateNow();
+  for (int row = w.top; row < w.bottom; ++row)
+    for (int column = w.left; column <= w.right; ++column)
+      s.cells[row - 1][column - 1] = s.cells[row][column - 1];
+  for (int column = w.left; column <= w.right; ++column)
+    s.cells[w.bottom - 1][column - 1] = Cell{' ', s.attr, true};
+  // Only whole rows can scroll on the terminal; narrower windows are drawn again.
+  if (w.left != 1 || w.right != kColumns) return;
+  Changes& ch = module.changes;
+  if (ch.scrollCount > 0) {
+    Scroll& last = ch.scrolls[ch.scrollCount - 1];
+    if (last.top == w.top && last.bottom == w.bottom) {
+      ++last.count;
+      return;
+    }
+  }
+  ch.scrolls[ch.scrollCount++] = Scroll{w.top, w.bottom, 1};
+}
+
+void lineFeed() {
+  ConsoleState& s = module.state;
+  if (s.cursorY < s.window.bottom) {
+    ++s.cursorY;
+  } else {
+    scrollWindow();
+  }
+}
+
+void putByte(uint8_t byte) {
+  ConsoleState& s = module.state;
+  switch (byte) {
+    case 7:
+      ++module.changes.bells;
+      return;
+    case 8:
+      if (s.cursorX > s.window.left) --s.cursorX;
+      return;
+    case 10:
+      lineFeed();
+      return;
+    case 13:
+      s.cursorX = s.window.left;
+      return;
+    default:
+      s.cells[s.cursorY - 1][s.cursorX - 1] = Cell{byte, s.attr, true};
+      if (++s.cursorX > s.window.right) {
+        s.cursorX = s.window.left;
+        lineFeed();
+      }
+  }
+}
+
+void putText(std::string_view text) {
+  for (char c : text) putByte(static_cast<uint8_t>(c));
+}
+
+// Waits for a key code in the queue (the terminal is brought up to date first).
+void waitForCode() {
+  for (;;) {
+    checkBreak();
+    pollKeys();
+    checkBreak();
+    if (!module.codes.empty()) return;
+    if (!module.attached) {
+      os::fatalIoError(100, "read a key: no more detached keys", 0, os::codeLocation());
+    }
+    updateNow();
+    int wait = keyWaitTimeoutMs(module.decoder);
+    if (wait >= 0) {
+      wait -= static_cast<int>(nowMs() - lastKeyByteMs());
+      if (wait < 0) wait = 0;
+    }
+    std::string bytes;
+    bool interrupted = false;
+    readTerminal(module.state, wait, bytes, interrupted);
+    if (interrupted) interrupt();
+    if (!bytes.empty()) {
+      feedBytes(bytes);
+    } else if (wait >= 0 && nowMs() - lastKeyByteMs() >= keyWaitTimeoutMs(module.decoder)) {
+      expireKeys();
+    }
+  }
+}
+
+void sleepMs(int milliseconds) {
+  timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+void soundTone(int milliseconds) {
+  if (module.toneHertz == 0) return;
+  updateNow();
+  if (module.attached) terminalTone(module.toneHertz, milliseconds);
+  module.toneHertz = 0;
+}
+
+void startState() {
+  module.state = ConsoleState{};
+  module.codes.clear();
+  module.detachedKeys.clear();
+  module.breakPending = false;
+  module.ending = false;
+  module.changes = Changes{};
+  module.toneHertz = 0;
+  module.lastKeyByte = timespec{};
+}
+
+}  // namespace
+
+void setUp() {
+  startState();
+  int column = 1, row = 1;
+  std::string error;
+  if (!openTerminal(column, row, error)) {
+    std::string line = os::programName() + ": no terminal: " + error + "\n";
+    std::fputs(line.c_str(), stderr);
+    os::exitProgram(1);
+  }
+  module.attached = true;
+  module.state.cursorX = column;
+  module.state.cursorY = row;
+  const char* term = std::getenv("TERM");
+  resetKeyDecoder(module.decoder, term != nullptr && std::string_view(term) == "linux");
+  os::setCleanupHook(cleanup);
+  std::atexit(cleanup);
+}
+
+const ConsoleState& state() { return module.state; }
+
+void setUpDetached(std::string_view keys) {
+  if (module.attached) closeTerminal(module.state, module.changes);
+  module.attached = false;
+  startState();
+  module.detachedKeys = keys;
+  resetKeyDecoder(module.decoder, false);
+}
+
+void setWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom || bottom > kRows)
+    return;
+  module.state.window = Window{left, top, right, bottom};
+  module.state.cursorX = left;
+  module.state.cursorY = top;
+}
+
+void clearWindow() {
+  checkBreak();
+  ConsoleState& s = module.state;
+  for (int row = s.window.top; row <= s.window.bottom; ++row)
+    for (int column = s.window.left; column <= s.window.right; ++column)
+      s.cells[row - 1][column - 1] = Cell{' ', s.attr, true};
+  s.cursorX = s.window.left;
+  s.cursorY = s.window.top;
+}
+
+void moveCursor(int column, int row) {
+  ConsoleState& s = module.state;
+  int x = s.window.left + column - 1;
+  int y = s.window.top + row - 1;
+  if (column < 1 || row < 1 || x > s.window.right || y > s.window.bottom) return;
+  s.cursorX = x;
+  s.cursorY = y;
+}
+
+int cursorColumn() { return module.state.cursorX - module.state.window.left + 1; }
+int cursorRow() { return module.state.cursorY - module.state.window.top + 1; }
+
+void writeField(std::string_view text, int width) {
+  checkBreak();
+  for (int i = static_cast<int>(text.size()); i < width; ++i) putByte(' ');
+  putText(text);
+}
+
+void writeField(char c, int width) { writeField(std::string_view(&c, 1), width); }
+
+void writeLineEnd() {
+  checkBreak();
+  putByte(13);
+  putByte(10);
+}
+
+std::string readLine(int capacity) {
+  std::string line;
+  for (;;) {
+    uint8_t code = getKey();
+    if (code == 0) {
+      getKey();  // the scan code: extended keys do nothing here
+    } else if (code == 13) {
+      writeLineEnd();
+      break;
+    } else if (code == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        putText("\b \b");
+      }
+    } else if (code == 27) {
+      for (; !line.empty(); line.pop_back()) putText("\b \b");
+    } else if (code >= 32 && static_cast<int>(line.size()) < kMaxLineLength) {
+      line += static_cast<char>(code);
+      putByte(code);
+    }
+  }
+  if (capacity >= 0 && static_cast<int>(line.size()) > capacity) line.resize(capacity);
+  return line;
+}
+
+bool keyAvailable() {
+  checkBreak();
+  pollKeys();
+  checkBreak();
+  if (module.codes.empty()) updateNow();
+  return !module.codes.empty();
+}
+
+uint8_t getKey() {
+  waitForCode();
+  uint8_t code = static_cast<uint8_t>(module.codes.front());
+  module.codes.erase(0, 1);
+  return code;
+}
+
+void setForeground(int colour) {
+  Attribute& a = module.state.attr;
+  a = static_cast<Attribute>((a & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
+}
+
+void restoreColors() { module.state.attr = module.state.startAttr; }
+
+void startTone(int hertz) {
+  soundTone(kToneMs);
+  module.toneHertz = hertz > 0 ? hertz : 1;
+}
+
+void stopTone() { soundTone(kToneMs); }
+
+void waitMs(int milliseconds) {
+  soundTone(milliseconds);
+  updateNow();
+  if (module.attached && milliseconds > 0) sleepMs(milliseconds);
+}
+
+void setBreakCheck(bool on) { module.state.breakCheck = on; }
+
+void flush() { updateNow(); }
+
+}  // namespace console

@@ -1,0 +1,609 @@
+// The console on an ANSI terminal through termios: the controlling terminal in raw mode, the console
+// drawn on its normal screen with cursor moves and SGR attributes, only what changed each update.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/terminal.h"
+#include "os/doserror.h"
+#include "os/fatal.h"
+
+namespace console {
+namespace {
+
+// ANSI colour number of each DOS colour 0-7 (DOS counts blue first, ANSI red first).
+constexpr int kAnsiColour[] = {
+    0,  // black
+    4,  // blue
+    2,  // green
+    6,  // cyan
+    1,  // red
+    5,  // magenta
+    3,  // brown: yellow
+    7,  // light grey: white
+};
+static_assert(sizeof kAnsiColour / sizeof kAnsiColour[0] == 8);
+
+constexpr int kCursorReportTimeoutMs = 300;  // how long a terminal may take to say where its cursor is
+constexpr const char* kTerminalPath = "/dev/tty";
+
+// The signals that end the program; the terminal is restored before each takes its course.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// The bytes that give the terminal back, ready for a signal handler: two buffers, so that a
+// handler never sees one half rewritten.
+struct RestoreBytes {
+  char bytes[2][96];
+  size_t length[2];
+};
+
+struct TerminalModule {
+  int fd = -1;                  // the controlling terminal, open while the console runs
+  termios saved{};              // its settings as found
+  bool closing = false;         // the terminal is being given back (no more updates)
+  bool broken = false;          // a write to it failed: nothing more is sent
+  Placement placement;          // where the console stands on it
+  Shown shown;                  // what it shows
+  bool noColor = false;         // NO_COLOR: attributes without colours
+  bool linuxConsole = false;    // TERM=linux: the bell has a pitch and a duration
+  int wakePipe[2] = {-1, -1};   // signal handlers write a byte here to end a poll
+  std::string backlog;          // key bytes read while waiting for a cursor report
+  std::string out;              // the bytes of one update
+  RestoreBytes restore{};       // what the ending-signal handler writes
+};
+TerminalModule term;
+
+// Set by signal handlers, read by the driver.
+volatile sig_atomic_t resizedFlag = 0;      // SIGWINCH came
+volatile sig_atomic_t interruptedFlag = 0;  // SIGINT came
+volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1: none
+
+Attribute rendered(Attribute attr, bool noColor) {
+  return noColor ? static_cast<Attribute>((attr & 0x80) | kDefaultAttribute) : attr;
+}
+
+void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+// SGR parameter for a foreground of colour 0-15; light grey is the terminal's own foreground.
+int foregroundCode(int colour) {
+  if (colour == 7) return 39;
+  return colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8];
+}
+
+// SGR parameter for a background of colour 0-7; black is the terminal's own background.
+int backgroundCode(int colour) { return colour == 0 ? 49 : 40 + kAnsiColour[colour]; }
+
+void appendParameter(std::string& sgr, int code) {
+  sgr += sgr.size() > 2 ? ";" : "";
+  appendNumber(sgr, code);
+}
+
+// The SGR sequence that sets `to` after a reset.
+std::string sgrFromReset(Attribute to) {
+  std::string sgr = "\x1b[";
+  if ((to & 0x0F) != 7) appendParameter(sgr, foregroundCode(to & 0x0F));
+  if ((to & 0x70) != 0) appendParameter(sgr, backgroundCode((to >> 4) & 7));
+  if (to & 0x80) appendParameter(sgr, 5);
+  if (sgr.size() > 2) sgr.insert(2, "0;");
+  return sgr + "m";
+}
+
+// The SGR sequence that changes `from` into `to` parameter by parameter.
+std::string sgrChange(Attribute from, Attribute to) {
+  std::string sgr = "\x1b[";
+  if ((from & 0x0F) != (to & 0x0F)) appendParameter(sgr, foregroundCode(to & 0x0F));
+  if ((from & 0x70) != (to & 0x70)) appendParameter(sgr, backgroundCode((to >> 4) & 7));
+  if ((from & 0x80) != (to & 0x80)) appendParameter(sgr, to & 0x80 ? 5 : 25);
+  return sgr + "m";
+}
+
+void setAttribute(Shown& shown, Attribute to, std::string& out) {
+  if (shown.sgrKnown && shown.sgr == to) return;
+  std::string reset = sgrFromReset(to);
+  if (!shown.sgrKnown) {
+    out += reset;
+  } else {
+    std::string change = sgrChange(shown.sgr, to);
+    out += change.size() < reset.size() ? change : reset;
+  }
+  shown.sgr = to;
+  shown.sgrKnown = true;
+}
+
+std::string csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) appendNumber(s, n);
+  return s + final;
+}
+
+std::string absoluteMove(int row, int column) {
+  std::string s = "\x1b[";
+  if (row != 1) appendNumber(s, row);
+  if (column != 1) {
+    s += ';';
+    appendNumber(s, column);
+  }
+  return s + 'H';
+}
+
+std::string horizontalMove(int from, int to) {
+  if (to == from) return "";
+  if (to < from) {
+    if (to == 1) return "\r";
+    if (from - to <= 3) return std::string(from - to, '\b');
+    return csi(from - to, 'D');
+  }
+  return csi(to - from, 'C');
+}
+
+std::string verticalMove(int from, int to) {
+  if (to == from) return "";
+  // Line feeds only move down here: no scroll margins are set and the target row exists.
+  if (to > from) return to - from <= 3 ? std::string(to - from, '\n') : csi(to - from, 'B');
+  return csi(from - to, 'A');
+}
+
+// The shortest way from the terminal's cursor to (row, column).
+std::string cursorMove(const Shown& shown, int row, int column) {
+  std::string best = absoluteMove(row, column);
+  if (shown.cursorRow == 0 || shown.cursorColumn == 0) return best;
+  std::string relative =
+      verticalMove(shown.cursorRow, row) + horizontalMove(shown.cursorColumn, column);
+  if (relative.size() < best.size()) best = relative;
+  if (shown.cursorColumn != 1) {
+    std::string fromStart = "\r" + verticalMove(shown.cursorRow, row) + horizontalMove(1, column);
+    if (fromStart.size() < best.size()) best = fromStart;
+  }
+  return best;
+}
+
+void moveTo(Shown& shown, int row, int column, std::string& out) {
+  out += cursorMove(shown, row, column);
+  shown.cursorRow = row;
+  shown.cursorColumn = column;
+}
+
+void glyph(uint8_t ch, std::string& out) { appendCp437AsUtf8(ch, out); }
+
+// Writes one cell at the cursor and follows the terminal's cursor.
+void drawCell(Shown& shown, const Placement& p, ShownCell& cell, ShownCell want, std::string& out) {
+  setAttribute(shown, want.attr, out);
+  glyph(want.ch, out);
+  cell = want;
+  cell.known = true;
+  // At the terminal's last column the cursor waits to wrap: its place is not worth guessing.
+  if (shown.cursorColumn >= p.termColumns)
+    shown.cursorColumn = 0;
+  else
+    ++shown.cursorColumn;
+}
+
+// What a cell must show: false when the terminal may keep what it has.
+bool wanted(const Cell& cell, const ShownCell& shown, bool noColor, bool paintAll, ShownCell& want) {
+  if (cell.written) {
+    want = ShownCell{cell.ch, rendered(cell.attr, noColor), true};
+  } else if (paintAll || shown.known) {
+    want = ShownCell{' ', kDefaultAttribute, true};
+  } else {
+    return false;
+  }
+  return !shown.known || shown.ch != want.ch || shown.attr != want.attr;
+}
+
+// Scrolls rows of the terminal as the console scrolled them, so they need not be drawn again.
+void scrollRows(Shown& shown, const Scroll& scroll, const Placement& p, std::string& out) {
+  int top = std::max(scroll.top, p.viewTop);
+  int bottom = std::min(scroll.bottom, p.viewTop + p.rows - 1);
+  int height = bottom - top + 1;
+  if (height <= 1 || scroll.count >= height) return;  // drawn again as it is
+  int termTop = p.firstRow + top - p.viewTop;
+  int termBottom = p.firstRow + bottom - p.viewTop;
+  // New rows come in blank in the attribute the terminal writes in: make that the default.
+  setAttribute(shown, kDefaultAttribute, out);
+  // The console's top rows at the terminal's bottom scroll with the whole terminal, as command
+  // output does, so the rows above go into its scroll-back.
+  bool whole = scroll.top <= p.viewTop && termBottom == p.termRows;
+  if (!whole) {
+    out += "\x1b[";
+    appendNumber(out, termTop);
+    out += ';';
+    appendNumber(out, termBottom);
+    out += 'r';
+    shown.cursorRow = shown.cursorColumn = 0;  // setting margins moves the cursor home
+  }
+  moveTo(shown, termBottom, 1, out);
+  out.append(static_cast<size_t>(scroll.count), '\n');
+  if (!whole) {
+    out += "\x1b[r";
+    shown.cursorRow = shown.cursorColumn = 0;
+  }
+  for (int row = top; row <= bottom; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+      shown.cells[row - 1][column - 1] = row + scroll.count <= bottom
+                                             ? shown.cells[row + scroll.count - 1][column - 1]
+                                             : ShownCell{' ', kDefaultAttribute, true};
+}
+
+// Bytes that rewrite known cells [from, to) of a row as they are, or -1 when that cannot be done
+// without changing the attribute.
+int rewriteCost(const Shown& shown, const ShownCell* row, int from, int to) {
+  int cost = 0;
+  for (int column = from; column < to; ++column) {
+    const ShownCell& cell = row[column - 1];
+    if (!cell.known || !shown.sgrKnown || cell.attr != shown.sgr) return -1;
+    std::string utf8;
+    glyph(cell.ch, utf8);
+    cost += static_cast<int>(utf8.size());
+  }
+  return cost;
+}
+
+void drawRow(Shown& shown, const ConsoleState& state, const Placement& p, bool noColor,
+             bool paintAll, int row, std::string& out) {
+  int termRow = p.firstRow + row - p.viewTop;
+  ShownCell* cells = shown.cells[row - 1];
+  for (int column = 1; column <= p.columns; ++column) {
+    ShownCell want;
+    if (!wanted(state.cells[row - 1][column - 1], cells[column - 1], noColor, paintAll, want))
+      continue;
+    // Over a short gap of unchanged cells, writing them again is cheaper than a cursor move.
+    if (shown.cursorRow == termRow && shown.cursorColumn != 0 && shown.cursorColumn < column) {
+      int cost = rewriteCost(shown, cells, shown.cursorColumn, column);
+      if (cost >= 0 && cost <= static_cast<int>(cursorMove(shown, termRow, column).size())) {
+        for (int gap = shown.cursorColumn; gap < column; ++gap)
+          drawCell(shown, p, cells[gap - 1], cells[gap - 1], out);
+      }
+    }
+    moveTo(shown, termRow, column, out);
+    drawCell(shown, p, cells[column - 1], want, out);
+  }
+}
+
+}  // namespace
+
+Placement placeConsole(int termColumns, int termRows, int cursorRow, int& consoleRow) {
+  Placement p;
+  p.termColumns = std::max(termColumns, 1);
+  p.termRows = std::max(termRows, 1);
+  p.columns = std::min(kColumns, p.termColumns);
+  cursorRow = std::clamp(cursorRow, 1, p.termRows);
+  if (p.termRows >= kRows) {
+    p.rows = kRows;
+    p.viewTop = 1;
+    int lowest = p.termRows - kRows + 1;
+    // Below the first 25 rows the console stands at the terminal's bottom, where its scrolling
+    // is the terminal's own.
+    p.firstRow = consoleRow == 0 ? (cursorRow <= kRows ? 1 : lowest)
+                                 : std::clamp(cursorRow - consoleRow + 1, 1, lowest);
+    if (consoleRow == 0) consoleRow = cursorRow - p.firstRow + 1;
+  } else {
+    p.rows = p.termRows;
+    p.firstRow = 1;
+    int highest = kRows - p.rows + 1;
+    p.viewTop = consoleRow == 0 ? highest : std::clamp(consoleRow - cursorRow + 1, 1, highest);
+    if (consoleRow == 0) consoleRow = p.viewTop + cursorRow - 1;
+  }
+  return p;
+}
+
+bool followCursor(Placement& placement, int consoleRow) {
+  int viewTop = placement.viewTop;
+  if (consoleRow < viewTop) viewTop = consoleRow;
+  if (consoleRow > viewTop + placement.rows - 1) viewTop = consoleRow - placement.rows + 1;
+  if (viewTop == placement.viewTop) return false;
+  placement.viewTop = viewTop;
+  return true;
+}
+
+void forgetShown(Shown& shown) { shown = Shown{}; }
+
+void renderUpdate(Shown& shown, const ConsoleState& state, const Changes& changes,
+                  const Placement& placement, bool noColor, bool paintAll, std::string& out) {
+  for (int i = 0; i < changes.scrollCount; ++i)
+    scrollRows(shown, changes.scrolls[i], placement, out);
+  for (int row = placement.viewTop; row < placement.viewTop + placement.rows; ++row)
+    drawRow(shown, state, placement, noColor, paintAll, row, out);
+  int cursorRow = placement.firstRow + state.cursorY - placement.viewTop;
+  if (cursorRow >= 1 && cursorRow <= placement.termRows)
+    moveTo(shown, cursorRow, std::min(state.cursorX, placement.termColumns), out);
+  out.append(static_cast<size_t>(changes.bells), '\a');
+}
+
+
+namespace {
+
+int64_t nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+[[noreturn]] void terminalFailed(std::string_view operation, int error, os::IoKind kind) {
+  term.broken = true;
+  std::string what = std::string(operation) + " the terminal " + kTerminalPath;
+  os::fatalIoError(os::dosError(error, kind), what, error, os::codeLocation());
+}
+
+void sendAll(std::string_view bytes) {
+  while (!bytes.empty() && !term.broken) {
+    ssize_t n = write(term.fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) terminalFailed("write to", errno, os::IoKind::Printer);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Makes the bytes an ending signal writes: attributes reset, the cursor visible and placed where
+// the console's cursor is, at the start of a line for the shell's prompt.
+void prepareRestore(const ConsoleState& state) {
+  std::string bytes = "\x1b[0m\x1b[?25h";
+  if (term.linuxConsole) bytes += "\x1b[10]\x1b[11]";  // the bell's own pitch and duration again
+  const Placement& p = term.placement;
+  int row = std::clamp(p.firstRow + state.cursorY - p.viewTop, 1, p.termRows);
+  bytes += absoluteMove(row, std::min(state.cursorX, p.termColumns));
+  if (state.cursorX > 1) bytes += "\r\n";
+  int next = restoreIndex == 0 ? 1 : 0;
+  size_t length = std::min(bytes.size(), sizeof term.restore.bytes[next]);
+  std::memcpy(term.restore.bytes[next], bytes.data(), length);
+  term.restore.length[next] = length;
+  restoreIndex = next;
+}
+
+void wake() {
+  char byte = 0;
+  // A full pipe already wakes the poll.
+  if (write(term.wakePipe[1], &byte, 1) < 0) return;
+}
+
+void onInterrupt(int) {
+  int saved = errno;
+  interruptedFlag = 1;
+  wake();
+  errno = saved;
+}
+
+void onResize(int) {
+  int saved = errno;
+  resizedFlag = 1;
+  wake();
+  errno = saved;
+}
+
+// Gives the terminal back with what async-signal-safe calls can do, then lets the signal end the
+// program as it would have.
+void onEndingSignal(int signal) {
+  int index = restoreIndex;
+  if (index >= 0 && term.fd >= 0) {
+    ssize_t ignored = write(term.fd, term.restore.bytes[index], term.restore.length[index]);
+    (void)ignored;
+    tcsetattr(term.fd, TCSANOW, &term.saved);
+  }
+  raise(signal);  // the handler was reset: the default action follows when this returns
+}
+
+void installHandler(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  if (sigaction(signal, &action, nullptr) != 0) terminalFailed("set up signals for", errno, os::IoKind::Read);
+}
+
+// Reads what the terminal sends within `timeoutMs`; false when the wait ran out.
+bool readWithin(int timeoutMs, std::string& bytes) {
+  pollfd fds[2] = {{term.fd, POLLIN, 0}, {term.wakePipe[0], POLLIN, 0}};
+  int ready = poll(fds, 2, timeoutMs);
+  if (ready < 0 && errno == EINTR) return true;
+  if (ready < 0) terminalFailed("wait for keys from", errno, os::IoKind::Read);
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(term.wakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buffer[256];
+    ssize_t n = read(term.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n < 0) terminalFailed("read keys from", errno, os::IoKind::Read);
+    if (n == 0) terminalFailed("read keys from", EIO, os::IoKind::Read);
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return ready > 0;
+}
+
+// Finds a cursor position report (ESC [ row ; column R) in `bytes` and takes it out.
+bool takeCursorReport(std::string& bytes, int& row, int& column) {
+  for (size_t start = bytes.find("\x1b["); start != std::string::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    size_t i = start + 2;
+    int numbers[2] = {0, 0};
+    int index = 0;
+    bool digits = false;
+    for (; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c >= '0' && c <= '9') {
+        numbers[index] = std::min(numbers[index] * 10 + (c - '0'), 9999);
+        digits = true;
+      } else if (c == ';' && index == 0 && digits) {
+        index = 1;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (i < bytes.size() && bytes[i] == 'R' && index == 1 && digits) {
+      row = numbers[0];
+      column = numbers[1];
+      bytes.erase(start, i + 1 - start);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Asks the terminal where its cursor is; keys typed meanwhile are kept for later.
+bool queryCursor(int& row, int& column) {
+  sendAll("\x1b[6n");
+  std::string bytes;
+  int64_t deadline = nowMs() + kCursorReportTimeoutMs;
+  bool found = false;
+  for (int64_t left = kCursorReportTimeoutMs; left > 0 && !found; left = deadline - nowMs()) {
+    readWithin(static_cast<int>(left), bytes);
+    found = takeCursorReport(bytes, row, column);
+  }
+  term.backlog += bytes;
+  return found;
+}
+
+void terminalSize(int& columns, int& rows) {
+  winsize size{};
+  columns = kColumns;
+  rows = kRows;
+  if (ioctl(term.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+}
+
+// After a resize: finds the console again by the cursor and draws all of it.
+void redrawAfterResize(const ConsoleState& state) {
+  resizedFlag = 0;
+  int columns = 0, rows = 0;
+  terminalSize(columns, rows);
+  const Placement& old = term.placement;
+  // The terminal's cursor stands on this console row, where the last update left it.
+  int consoleRow = term.shown.cursorRow != 0 ? old.viewTop + term.shown.cursorRow - old.firstRow
+                                             : state.cursorY;
+  consoleRow = std::clamp(consoleRow, 1, kRows);
+  int cursorRow = 0, cursorColumn = 0;
+  if (!queryCursor(cursorRow, cursorColumn)) cursorRow = old.firstRow + consoleRow - old.viewTop;
+  term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
+  followCursor(term.placement, state.cursorY);
+  forgetShown(term.shown);
+  term.out.clear();
+  renderUpdate(term.shown, state, Changes{}, term.placement, term.noColor, false, term.out);
+  sendAll(term.out);
+  prepareRestore(state);
+}
+
+bool environmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+bool openTerminal(int& column, int& row, std::string& error) {
+  term = TerminalModule{};
+  term.fd = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (term.fd < 0 || tcgetattr(term.fd, &term.saved) != 0) {
+    error = std::string(kTerminalPath) + ": " + std::strerror(errno);
+    if (term.fd >= 0) close(term.fd);
+    term.fd = -1;
+    return false;
+  }
+  if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) terminalFailed("set up", errno, os::IoKind::Read);
+  const char* type = std::getenv("TERM");
+  term.linuxConsole = type != nullptr && std::string_view(type) == "linux";
+  term.noColor = environmentSet("NO_COLOR");
+
+  // Raw: every key reaches the program as its bytes, Ctrl-C included (it is Ctrl-Break here).
+  termios raw = term.saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(term.fd, TCSADRAIN, &raw) != 0) terminalFailed("set up", errno, os::IoKind::Read);
+  installHandler(SIGINT, onInterrupt, SA_RESTART);
+  installHandler(SIGWINCH, onResize, SA_RESTART);
+  for (int signal : kEndingSignals) installHandler(signal, onEndingSignal, SA_RESETHAND);
+
+  int columns = 0, rows = 0;
+  terminalSize(columns, rows);
+  int cursorRow = rows, cursorColumn = 1;  // a terminal that does not answer: a prompt at its foot
+  queryCursor(cursorRow, cursorColumn);
+  int consoleRow = 0;
+  term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
+  term.shown.cursorRow = std::clamp(cursorRow, 1, rows);
+  term.shown.cursorColumn = std::clamp(cursorColumn, 1, columns);
+  column = std::min(term.shown.cursorColumn, kColumns);
+  row = consoleRow;
+  ConsoleState start;
+  start.cursorX = column;
+  start.cursorY = row;
+  prepareRestore(start);
+  return true;
+}
+
+void updateTerminal(const ConsoleState& state, Changes& changes) {
+  if (term.fd < 0 || term.closing || term.broken) return;
+  if (resizedFlag) redrawAfterResize(state);
+  bool moved = followCursor(term.placement, state.cursorY);
+  if (moved) forgetShown(term.shown);
+  term.out.clear();
+  renderUpdate(term.shown, state, moved ? Changes{} : changes, term.placement, term.noColor, moved,
+               term.out);
+  changes = Changes{};
+  sendAll(term.out);
+  prepareRestore(state);
+}
+
+void readTerminal(const ConsoleState& state, int timeoutMs, std::string& bytes, bool& interrupted) {
+  if (term.fd < 0) return;
+  if (resizedFlag) redrawAfterResize(state);
+  if (!term.backlog.empty()) {
+    bytes += term.backlog;
+    term.backlog.clear();
+    timeoutMs = 0;
+  }
+  readWithin(timeoutMs, bytes);
+  if (resizedFlag) redrawAfterResize(state);
+  if (interruptedFlag) {
+    interruptedFlag = 0;
+    interrupted = true;
+  }
+}
+
+void terminalTone(int hertz, int milliseconds) {
+  if (term.fd < 0 || term.closing || term.broken) return;
+  std::string bytes;
+  if (term.linuxConsole) {
+    bytes = "\x1b[10;" + std::to_string(hertz) + "]\x1b[11;" + std::to_string(milliseconds) + "]";
+  }
+  sendAll(bytes + "\a");
+}
+
+void closeTerminal(const ConsoleState& state, Changes& changes) {
+  if (term.fd < 0 || term.closing) return;
+  term.closing = true;
+  restoreIndex = -1;  // from here on a signal finds nothing left to restore
+  if (!term.broken) {
+    // The last update and the restore go out as one write.
+    if (resizedFlag) redrawAfterResize(state);
+    followCursor(term.placement, state.cursorY);
+    term.out.clear();
+    renderUpdate(term.shown, state, changes, term.placement, term.noColor, false, term.out);
+    changes = Changes{};
+    prepareRestore(state);
+    term.out.append(term.restore.bytes[restoreIndex], term.restore.length[restoreIndex]);
+    restoreIndex = -1;
+    sendAll(term.out);
+  }
+  // Nothing is left to do when the terminal refuses its own settings back (it is gone).
+  if (tcsetattr(term.fd, TCSADRAIN, &term.saved) != 0) term.broken = true;
+  close(term.fd);
+  term.fd = -1;
+}
+
+}  // namespace console

@@ -1,0 +1,370 @@
+// The console on a real pseudo-terminal, through console_probe: what the terminal shows, the keys
+// as codes, resizing, the ways out, and the terminal given back as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+RunOptions probe(const std::vector<std::string>& steps, const std::vector<std::string>& env = {}) {
+  RunOptions options;
+  options.argv = {programPath("console_probe")};
+  options.argv.insert(options.argv.end(), steps.begin(), steps.end());
+  options.env = env;
+  return options;
+}
+
+std::string padded(const std::string& utf8, int glyphs, int width = 80) {
+  return utf8 + std::string(size_t(width - glyphs), ' ');
+}
+
+// The cells from `column` on, `width` of them, as UTF-8 with trailing blanks cut.
+std::string region(const Session& s, int column, int row, int width) {
+  std::string text;
+  for (int c = column; c < column + width; ++c) text += s.cell(c, row).text;
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// The rows the step "draw" leaves on an 80 x 25 screen, trailing blanks cut.
+std::vector<std::string> drawnRows() {
+  std::vector<std::string> rows(25);
+  rows[0] = "Default";
+  rows[1] = "Yellow";
+  rows[2] = "Warning !";
+  rows[4] = padded("╔═══╗", 5, 40) + "Window text wraps at";
+  rows[5] = padded("║☺⌂ü║", 5, 40) + " column sixty";
+  rows[6] = "╚═══╝";
+  rows[23] = std::string(68, ' ') + "Bottom right";
+  return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string text;
+  for (size_t i = 0; i < rows.size(); ++i) text += (i > 0 ? "\n" : "") + rows[i];
+  return text;
+}
+
+bool brightYellow(const ScreenCell& c) { return c.fg == 11 || (c.fg == 3 && c.bold); }
+
+// The terminal as the shell gets it back: its settings, a visible cursor, plain attributes.
+void expectTerminalGivenBack(const Session& s) {
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_TRUE(s.cursorVisible());
+  const ScreenCell pen = s.pen();
+  EXPECT_EQ(pen.fg, -1);
+  EXPECT_EQ(pen.bg, -1);
+  EXPECT_FALSE(pen.blink);
+  EXPECT_FALSE(pen.bold);
+  EXPECT_FALSE(pen.reverse);
+}
+
+TEST(ConsoleE2e, ScreenAfterDrawing) {
+  Session s(probe({"draw", "keys:1"}));
+  ASSERT_TRUE(s.waitForText("Keys:")) << s.screenText() << s.stderrText();
+  std::vector<std::string> rows = drawnRows();
+  rows[9] = "Keys:";
+  EXPECT_EQ(s.screenText(), joined(rows));
+  EXPECT_EQ(s.rowText(1), padded("Default", 7));
+  EXPECT_EQ(s.cursorColumn(), 6);
+  EXPECT_EQ(s.cursorRow(), 10);
+
+  s.type("q");
+  EXPECT_EQ(s.waitExit(), 0) << s.stderrText();
+  // The normal screen: what the program drew stays, the prompt comes at the console's cursor.
+  rows[9] = "Keys: 113";
+  rows[10] = "Done";
+  EXPECT_EQ(s.screenText(), joined(rows));
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorRow(), 12);
+  EXPECT_EQ(s.stdoutText(), "");
+  expectTerminalGivenBack(s);
+}
+
+TEST(ConsoleE2e, Colours) {
+  enum Look { kPlain, kBrightYellow };
+  struct Row {
+    const char* env;  // nullptr: none
+    int row;          // of the draw: 1 "Default", 2 "Yellow", 3 "Warning !", 6 the box
+    Look look;
+    bool blink;
+  };
+  const Row rows[] = {
+      {nullptr, 1, kPlain, false},
+      {nullptr, 2, kBrightYellow, false},
+      {nullptr, 3, kBrightYellow, true},
+      {nullptr, 6, kPlain, false},
+      {"NO_COLOR=1", 1, kPlain, false},
+      {"NO_COLOR=1", 2, kPlain, false},
+      {"NO_COLOR=1", 3, kPlain, true},
+      {"NO_COLOR=", 2, kBrightYellow, false},
+      {"NO_COLOR=", 3, kBrightYellow, true},
+  };
+  for (const Row& row : rows) {
+    Session s(probe({"draw"}, row.env ? std::vector<std::string>{row.env} : std::vector<std::string>{}));
+    ASSERT_EQ(s.waitExit(), 0) << s.stderrText();
+    const std::string what = std::string(row.env ? row.env : "colours") + ", row " +
+                             std::to_string(row.row);
+    for (int column : {1, 2}) {
+      const ScreenCell c = s.cell(column, row.row);
+      if (row.look == kPlain) {
+        EXPECT_EQ(c.fg, -1) << what;
+        EXPECT_FALSE(c.bold) << what;
+      } else {
+        EXPECT_TRUE(brightYellow(c)) << what << ": fg " << c.fg;
+      }
+      EXPECT_EQ(c.bg, -1) << what;  // black behind: the terminal's own background
+      EXPECT_EQ(c.blink, row.blink) << what;
+      EXPECT_FALSE(c.reverse) << what;
+    }
+    expectTerminalGivenBack(s);
+  }
+}
+
+TEST(ConsoleE2e, KeysArriveAsCodes) {
+  struct Row {
+    std::vector<std::string> typed;  // each written on its own after the last one's output settled
+    const char* codes;
+    const char* env;  // nullptr: none
+  };
+  const Row rows[] = {
+      {{"a", "Z", "~"}, "97 90 126", nullptr},
+      {{"\x1b[A", "\x1bOB", "\x1b[D", "\x1b[C"}, "0 72 0 80 0 75 0 77", nullptr},
+      {{"\x1b[3~", "\x1bOP"}, "0 83 0 59", nullptr},
+      {{"\xc3\xbc", "\xc3\xb2", "\xe2\x98\xba"}, "129 149 1", nullptr},
+      {{"\r", "\x7f", "\t"}, "13 8 9", nullptr},
+      {{"\x1b"}, "27", nullptr},
+      {{"\x1b" "1" "\x1b" "4" "\x1b" "9"}, "149", nullptr},
+      {{"\x1b" "6" "\x1b" "5"}, "65", nullptr},  // half a second without a key ends it
+      {{"\x1b" "6" "\x1b" "5" "x"}, "65 120", nullptr},
+      {{"\x1b[1;2A", "\x1b[5~"}, "0 72 0 73", "TERM=screen"},
+      {{"\xc2\x95"}, "149", "TERM=linux"},
+  };
+  for (const Row& row : rows) {
+    const std::string expected = std::string("Keys: ") + row.codes;
+    const int count = int(std::count(expected.begin(), expected.end(), ' '));
+    Session s(probe({"keys:" + std::to_string(count)},
+                    row.env ? std::vector<std::string>{row.env} : std::vector<std::string>{}));
+    ASSERT_TRUE(s.waitForText("Keys:")) << s.stderrText();
+    for (const std::string& bytes : row.typed) {
+      s.type(bytes);
+      s.settle(milliseconds(150));
+    }
+    EXPECT_TRUE(s.waitForText(expected)) << expected << "\n" << s.screenText();
+    EXPECT_EQ(s.waitExit(), 0) << expected;
+    EXPECT_EQ(s.rowText(1), padded(expected, int(expected.size())));
+    expectTerminalGivenBack(s);
+  }
+}
+
+TEST(ConsoleE2e, LineInput) {
+  struct Row {
+    std::vector<std::string> typed;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {{"hello", "\r"}, "[hello]"},
+      {{"ab", "\x7f", "cd\r"}, "[acd]"},  // Backspace is the terminal's erase character
+      {{"abc", "\x1b", "xy\r"}, "[xy]"},   // Escape erases it all
+      {{"a", "\x1b[A", "\x03", "b\r"}, "[ab]"},
+      {{"\xc3\xbc" "ber\r"}, "[über]"},
+  };
+  for (const Row& row : rows) {
+    Session s(probe({"break-off", "line"}));
+    ASSERT_TRUE(s.waitForText("Line: ")) << s.stderrText();
+    for (const std::string& bytes : row.typed) {
+      s.type(bytes);
+      s.settle(milliseconds(150));
+    }
+    ASSERT_EQ(s.waitExit(), 0) << row.shown;
+    EXPECT_EQ(s.rowText(2).substr(0, std::string(row.shown).size()), row.shown) << s.screenText();
+    expectTerminalGivenBack(s);
+  }
+}
+
+// The console starts at the terminal's cursor and leaves what it never wrote as it was.
+TEST(ConsoleE2e, StartsAtTheCursorBelowEarlierOutput) {
+  RunOptions options = probe({"line"});
+  options.initialScreen = "$ console_probe line\r\n";
+  Session s(options);
+  ASSERT_TRUE(s.waitForText("Line: ")) << s.stderrText();
+  EXPECT_EQ(s.cursorColumn(), 7);
+  EXPECT_EQ(s.cursorRow(), 2);
+  s.type("hi\r");
+  ASSERT_EQ(s.waitExit(), 0);
+  const char* shown[] = {"$ console_probe line", "Line: hi", "[hi]", "Done", ""};
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(region(s, 1, row, 80), shown[row - 1]);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_EQ(s.cursorRow(), 5);
+  expectTerminalGivenBack(s);
+}
+
+// The top-left corner of the 80 x 25 console on a larger terminal: where "Default" stands.
+bool findConsole(const Session& s, int columns, int& left, int& top) {
+  for (top = 1; top <= 25; ++top) {
+    for (left = 1; left + 6 <= columns; ++left) {
+      if (region(s, left, top, 7) == "Default") return true;
+    }
+  }
+  return false;
+}
+
+TEST(ConsoleE2e, ResizeDrawsTheWholeScreenAgain) {
+  Session s(probe({"draw", "keys:2"}));
+  ASSERT_TRUE(s.waitForText("Keys:")) << s.stderrText();
+  std::vector<std::string> rows = drawnRows();
+  rows[9] = "Keys:";
+
+  // A terminal that lost its picture on resizing gets it all back.
+  s.feedEmulator("\x1b[2J");
+  s.resize(100, 30);
+  ASSERT_TRUE(s.waitForText("Bottom right")) << s.screenText();
+  s.settle();
+  int left = 0, top = 0;
+  ASSERT_TRUE(findConsole(s, 100, left, top)) << s.screenText();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(region(s, left, top + row - 1, 80), rows[size_t(row - 1)]) << "row " << row;
+  }
+  EXPECT_TRUE(brightYellow(s.cell(left, top + 1)));
+
+  // Smaller than the console: it keeps working, and shows it all once there is room again.
+  s.resize(50, 15);
+  s.settle();
+  s.type("A");
+  s.settle();
+  s.resize(80, 25);
+  rows[9] = "Keys: 65";
+  ASSERT_TRUE(s.waitUntil([&] { return s.screenText() == joined(rows); }))
+      << s.screenText();
+  EXPECT_TRUE(brightYellow(s.cell(1, 3)));
+  EXPECT_TRUE(s.cell(1, 3).blink);
+  EXPECT_EQ(s.cursorColumn(), 9);
+  EXPECT_EQ(s.cursorRow(), 10);
+  s.type("B");
+  EXPECT_EQ(s.waitExit(), 0);
+  expectTerminalGivenBack(s);
+}
+
+TEST(ConsoleE2e, StartsOnATerminalSmallerThanTheConsole) {
+  RunOptions options = probe({"draw", "keys:1"});
+  options.columns = 50;
+  options.rows = 15;
+  Session s(options);
+  ASSERT_TRUE(s.waitForText("Default")) << s.stderrText();
+  s.settle();
+  s.resize(80, 25);
+  std::vector<std::string> rows = drawnRows();
+  rows[9] = "Keys:";
+  EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == joined(rows); })) << s.screenText();
+  s.type("q");
+  EXPECT_EQ(s.waitExit(), 0);
+  expectTerminalGivenBack(s);
+}
+
+TEST(ConsoleE2e, WaysOut) {
+  constexpr int kAnyFailure = -2;  // ended, with a code other than 0
+  struct Row {
+    const char* breakStep;
+    const char* typed;  // nullptr: the signal instead
+    int signal;
+    int exitCode;
+    const char* row10;  // what the row shows afterwards
+    int cursorColumn, cursorRow;
+  };
+  const Row rows[] = {
+      {"break-on", "q", 0, 0, "Keys: 113", 1, 12},
+      {"break-on", "\x03", 0, 255, "Keys:^C", 1, 11},
+      {"break-on", nullptr, SIGINT, 255, "Keys:^C", 1, 11},
+      {"break-off", "\x03", 0, 0, "Keys: 3", 1, 12},
+      {"break-off", nullptr, SIGINT, 0, "Keys: 3", 1, 12},
+      {"break-on", nullptr, SIGTERM, kAnyFailure, "Keys:", 6, 10},
+      {"break-on", nullptr, SIGHUP, kAnyFailure, "Keys:", 6, 10},
+      {"break-on", nullptr, SIGQUIT, kAnyFailure, "Keys:", 6, 10},
+  };
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.breakStep) + ", " +
+                             (row.typed ? "typed" : strsignal(row.signal));
+    Session s(probe({"draw", row.breakStep, "keys:1"}));
+    ASSERT_TRUE(s.waitForText("Keys:")) << what << s.stderrText();
+    if (row.typed) {
+      s.type(row.typed);
+    } else {
+      s.sendSignal(row.signal);
+    }
+    const int code = s.waitExit();
+    if (row.exitCode == kAnyFailure) {
+      EXPECT_NE(code, 0) << what;
+      EXPECT_NE(code, -1) << what;
+    } else {
+      EXPECT_EQ(code, row.exitCode) << what;
+    }
+    EXPECT_EQ(s.rowText(10), padded(row.row10, int(std::string(row.row10).size()))) << what;
+    EXPECT_EQ(s.rowText(1), padded("Default", 7)) << what;
+    EXPECT_EQ(s.cursorColumn(), row.cursorColumn) << what;
+    EXPECT_EQ(s.cursorRow(), row.cursorRow) << what;
+    expectTerminalGivenBack(s);
+  }
+}
+
+TEST(ConsoleE2e, ToneRingsTheBell) {
+  struct Row {
+    const char* term;
+    bool pitch;  // the Linux console's own pitch and duration sequences
+  };
+  const Row rows[] = {{"TERM=xterm-256color", false}, {"TERM=linux", true}};
+  for (const Row& row : rows) {
+    Session s(probe({"tone"}, {row.term}));
+    ASSERT_EQ(s.waitExit(), 0) << s.stderrText();
+    EXPECT_GE(s.bellCount(), 1) << row.term;
+    EXPECT_EQ(s.terminalOutput().find("\x1b[10;880]") != std::string::npos, row.pitch) << row.term;
+    EXPECT_EQ(s.rowText(1).substr(0, 4), "Tone");
+    expectTerminalGivenBack(s);
+  }
+}
+
+TEST(ConsoleE2e, WithoutATerminalSaysSoInOneLine) {
+  const DetachedResult r = runWithoutTerminal(probe({"draw", "keys:1"}));
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.exitCode, -1) << "still running";
+  EXPECT_EQ(r.stdoutText, "");
+  ASSERT_FALSE(r.stderrText.empty());
+  EXPECT_EQ(r.stderrText.find('\n'), r.stderrText.size() - 1) << r.stderrText;
+}
+
+// Figures, not assertions: what the terminal gets for each character typed into a line and for
+// the full redraw after a resize.
+TEST(ConsoleE2e, BytesSentPerTypedCharacter) {
+  Session s(probe({"draw", "line"}));
+  ASSERT_TRUE(s.waitForText("Line: ")) << s.stderrText();
+  s.settle();
+  const std::string typed = "abcdefghijklmnopqrst";
+  const uint64_t before = s.bytesFromProgram();
+  for (size_t i = 0; i < typed.size(); ++i) {
+    s.type(typed.substr(i, 1));
+    ASSERT_TRUE(s.waitForText("Line: " + typed.substr(0, i + 1)));
+  }
+  s.settle();
+  const uint64_t typing = s.bytesFromProgram() - before;
+  s.resize(81, 25);
+  s.settle(milliseconds(300));
+  const uint64_t redraw = s.bytesFromProgram() - before - typing;
+  std::printf("bytes per typed character: %.2f (%llu for %zu characters)\n",
+              double(typing) / double(typed.size()), static_cast<unsigned long long>(typing),
+              typed.size());
+  std::printf("bytes for the redraw after a resize: %llu\n",
+              static_cast<unsigned long long>(redraw));
+  s.type("\r");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,45 @@
+#!/bin/sh
+# The listing translation's figures (a benchmark, not a test):
+#   throughput  a 5 MB listing printed to a file on tmpfs, beside dd bs=1 copying the same file;
+#   memory      peak resident memory for a 1 MB and a 100 MB listing (the same: it is streamed);
+#   writes      write system calls against the printer write operations, and the reads.
+# Usage: listing-printer/bench/throughput.sh [BUILD_DIR]   (default /tmp/qax-bench-build)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+build=${1:-/tmp/qax-bench-build}
+work=$(mktemp -d /dev/shm/qax-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j4 --target listing >/dev/null
+driver=$work/translate_driver
+c++ -std=c++20 -O2 -I"$src" "$here/translate_driver.cc" -o "$driver" \
+  "$build/listing-printer/liblisting.a" "$build/console/libconsole.a" "$build/os/libos.a"
+
+seconds() {  # seconds of wall-clock time the command takes
+  /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null
+  cat "$work/time"
+}
+peakKiB() {  # peak resident memory of the command, in KiB
+  /usr/bin/time -v -o "$work/time" "$@" >/dev/null
+  sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time"
+}
+
+writes5=$(python3 "$here/make_listing.py" "$work/L5" 5000000)
+size5=$(stat -c %s "$work/L5.APP")
+translate=$(LPT1=$work/lpt1.prn seconds "$driver" "$work/L5")
+dd=$(seconds dd if="$work/L5.APP" of="$work/dd.out" bs=1 status=none)
+echo "throughput: $size5-byte listing: translation ${translate} s, dd bs=1 ${dd} s," \
+  "ratio $(echo "scale=2; $translate / $dd" | bc)"
+
+python3 "$here/make_listing.py" "$work/L1" 1000000 >/dev/null
+python3 "$here/make_listing.py" "$work/L100" 100000000 >/dev/null
+echo "peak memory: 1 MB listing $(LPT1=/dev/null peakKiB "$driver" "$work/L1") KiB," \
+  "100 MB listing $(LPT1=/dev/null peakKiB "$driver" "$work/L100") KiB"
+
+rm -f "$work/lpt1.prn"
+LPT1=$work/lpt1.prn strace -f -c -e trace=read,write -o "$work/strace" "$driver" "$work/L5"
+calls() { awk -v name="$1" '$NF == name { print $4 }' "$work/strace"; }
+echo "system calls: writes $(calls write) for $writes5 write operations;" \
+  "reads $(calls read) for $size5 bytes ($(( size5 / 65536 + 1 )) buffer fills)"

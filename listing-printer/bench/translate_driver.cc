@@ -1,0 +1,21 @@
+// Benchmark driver: prints one listing with the translation alone, LPT1 as the environment says.
+// Usage: translate_driver NAME [+k]   (NAME without ".APP")
+#include <cstdio>
+#include <string_view>
+
+#include "listing-printer/glyph_tables.h"
+#include "listing-printer/printer_channel.h"
+#include "listing-printer/translate.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: translate_driver NAME [+k]\n", stderr);
+    return 2;
+  }
+  const bool keepHead = argc > 2 && std::string_view(argv[2]) == "+k";
+  printer::openPrinter();
+  listing::resetGlyphState();
+  listing::resetTranslationState();
+  const listing::HeadResult result = listing::translateListing(argv[1], keepHead);
+  return result == listing::HeadResult::Missing ? 1 : 0;
+}

@@ -1,0 +1,128 @@
+#include "pclpreview/cairo_render.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "pclpreview/preview.h"
+#include "pclpreview/text_view.h"
+
+namespace pclpreview {
+namespace {
+
+class CairoRender : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pclpreview_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Renders `stream` on A4 into `path` (".pdf" or ".png").
+  void render(std::string_view stream, const std::string& path) {
+    CairoOutput out;
+    openCairoOutput(out, path.ends_with(".pdf") ? ImageKind::Pdf : ImageKind::Png, path,
+                    geometryFor(Paper::A4));
+    layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+                geometryFor(Paper::A4), [&out](const Page& page) { renderPage(out, page); });
+    closeCairoOutput(out);
+  }
+
+  std::string dir_;
+};
+
+std::string commandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (!pipe) return "";
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+// The text view as pdftotext in fixed-pitch mode prints the PDF: every page ends with a form
+// feed, and column 0, 17 points from the sheet's edge, comes out as two blanks before each line.
+std::string asPdfToText(const std::string& view) {
+  std::string out;
+  bool lineStart = true;
+  for (char c : view) {
+    if (lineStart && c != '\n' && c != '\f') out += "  ";
+    out += c;
+    lineStart = c == '\n' || c == '\f';
+  }
+  return out + "\f";
+}
+
+TEST_F(CairoRender, PdfTextReadsAsTheTextView) {
+  const std::string stream =
+      " \xae \xe0 2 * \xaf\r\n\r\n    IF x \x1b(12U\xb8\x1b(10U THEN\r\n\tA\tB\r\n"
+      "<\x08\xc4\xd9 \x1b(8U\xb0\x08x\x1b(10U \xf5\x08\xf4 )\x08< \x1a\x10\x18\x19\x15\x14\f"
+      "\fpage three\r" + std::string(64, '\n') + "page four\f";
+  std::string view = textView({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+                              Paper::A4);
+  ASSERT_EQ(std::count(view.begin(), view.end(), '\f'), 3);
+  std::string pdf = dir_ + "/listing.pdf";
+  render(stream, pdf);
+  EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -fixed 7.2 " + pdf + " -"), asPdfToText(view));
+}
+
+// Dark pixels in the cell at `line`, `column` of a 150 dpi A4 page image.
+int inkInCell(const std::string& png, int line, int column) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+  PageGeometry g = geometryFor(Paper::A4);
+  double scale = kPngDotsPerInch / 72;
+  int x0 = static_cast<int>(std::lround((g.leftEdge + column * kColumnPitch) * scale));
+  int y0 = static_cast<int>(std::lround((g.topMargin + line * kLinePitch) * scale));
+  int width = static_cast<int>(kColumnPitch * scale);
+  int height = static_cast<int>(kLinePitch * scale);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  int ink = 0;
+  for (int y = y0; y < y0 + height; ++y)
+    for (int x = x0; x < x0 + width; ++x) {
+      uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      if ((pixel & 0xFF) < 128) ++ink;  // the blue channel: dark on white
+    }
+  cairo_surface_destroy(image);
+  return ink;
+}
+
+TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
+  // Line 2, column 5: "<" alone, ─ alone, and "<" overprinted with ─.
+  render("\r\n\r\n     <", dir_ + "/less.png");
+  render("\r\n\r\n     \xc4", dir_ + "/bar.png");
+  render("\r\n\r\n     <\x08\xc4", dir_ + "/both.png");
+  int less = inkInCell(dir_ + "/less-1.png", 2, 5);
+  int bar = inkInCell(dir_ + "/bar-1.png", 2, 5);
+  int both = inkInCell(dir_ + "/both-1.png", 2, 5);
+  EXPECT_GT(less, 0);
+  EXPECT_GT(bar, 0);
+  EXPECT_GT(both, less);
+  EXPECT_GT(both, bar);
+  // The backspace put ─ into the same cell, not the next one.
+  EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 6), 0);
+  EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 4), 0);
+}
+
+TEST_F(CairoRender, PngPagesAreNumberedFiles) {
+  render("one\ftwo\fthree", dir_ + "/out.png");
+  for (const char* name : {"out-1.png", "out-2.png", "out-3.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out-4.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.png"));
+  EXPECT_GT(inkInCell(dir_ + "/out-3.png", 0, 6), 0);  // FF keeps the column: "three" at 6
+}
+
+}  // namespace
+}  // namespace pclpreview

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -107,6 +108,23 @@ TEST_F(PrinterChannel, SerialTerminalIsSetRaw) {
   printer::send(allByteValues());
   EXPECT_EQ(readBytes(master, 257), " " + allByteValues());
   close(master);
+}
+
+TEST_F(PrinterChannel, WriteLargerThanThePipeWaitsForTheReader) {
+  fs::path fifo = makeFifo();
+  useLpt1(fifo);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  printer::openPrinter();
+  std::string job;
+  for (int i = 0; i < 4096; ++i) job += allByteValues();  // 1 MiB, far more than a pipe holds
+  std::string got;
+  std::thread drain([&] { got = readBytes(reader, job.size()); });
+  printer::send(job);
+  drain.join();
+  EXPECT_TRUE(got == job) << "received " << got.size() << " of " << job.size() << " bytes";
+  close(reader);
 }
 
 TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {

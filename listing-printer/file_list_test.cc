@@ -1,6 +1,7 @@
 #include "listing-printer/file_list.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/console.h"
 
@@ -68,9 +67,9 @@ std::vector<std::string> expectedNameRows(const std::vector<std::string>& names)
 }
 
 void expectHeaderAndWindow() {
-  EXPECT_EQ(screenRow(14), std::string(11, ' ') +
-                               "These applikations files are in the current path:" +
-                               std::string(20, ' '));
+  EXPECT_EQ(screenRow(14),
+            std::string(11, ' ') +
+                "These applikations files are in the current path:" + std::string(20, ' '));
   EXPECT_EQ(screenRow(15), std::string(80, ' '));
   const console::ConsoleState& s = console::state();
   EXPECT_EQ(s.window.top, 1);
@@ -93,7 +92,8 @@ TEST_F(InTempDir, NoApplicationFileBlinksTheMessage) {
   std::string message = "No existings applikations-files in the current path !";
   EXPECT_EQ(screenRow(17), "  " + message + std::string(25, ' '));
   const console::ConsoleState& s = console::state();
-  const console::Attribute blinkingYellow = static_cast<console::Attribute>(0x80 | (s.startAttr & 0x70) | 14);
+  const console::Attribute blinkingYellow =
+      static_cast<console::Attribute>(0x80 | (s.startAttr & 0x70) | 14);
   for (int col = 3; col <= 55; ++col) EXPECT_EQ(s.cells[16][col - 1].attr, blinkingYellow) << col;
   EXPECT_EQ(s.cells[16][55].attr, s.startAttr);
 }
@@ -114,8 +114,13 @@ TEST_F(InTempDir, NamesFourToARowAsOnDisk) {
        {"P1.APP", "P2.APP", "P3.APP", "P4.APP", "P5.APP"},
        {},
        {"P1.APP", "P2.APP", "P3.APP", "P4.APP", "P5.APP"}},
-      {"any letter case", {"low.app", "Mixed.App", "UP.APP"}, {}, {"low.app", "Mixed.App", "UP.APP"}},
-      {"only ordinary files", {"REAL.APP", "NOTE.TXT", "APP"}, {"DIR.APP", ".DOT.APP", "PIPE.APP"},
+      {"any letter case",
+       {"low.app", "Mixed.App", "UP.APP"},
+       {},
+       {"low.app", "Mixed.App", "UP.APP"}},
+      {"only ordinary files",
+       {"REAL.APP", "NOTE.TXT", "APP"},
+       {"DIR.APP", ".DOT.APP", "PIPE.APP"},
        {"REAL.APP"}},
   };
   for (const ListCase& c : cases) {
@@ -126,9 +131,12 @@ TEST_F(InTempDir, NamesFourToARowAsOnDisk) {
     fs::current_path(dir_);
     for (const std::string& f : c.files) touch(f);
     for (const std::string& f : c.notListed) {
-      if (f[0] == '.') touch(f);
-      else if (f == "PIPE.APP") ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
-      else fs::create_directory(f);
+      if (f[0] == '.')
+        touch(f);
+      else if (f == "PIPE.APP")
+        ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+      else
+        fs::create_directory(f);
     }
     console::setUpDetached();
     listing::listApplicationFiles();

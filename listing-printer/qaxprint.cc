@@ -62,12 +62,16 @@ bool isHelpOption(std::string_view p) {
   console::writeLineEnd();
   console::writeLineEnd();
   console::writeLineEnd();
-  console::writeField("Das Programm wandelt ein QAX-Application-File in ein brauchbares Druckformat");
+  console::writeField(
+      "Das Programm wandelt ein QAX-Application-File in ein brauchbares Druckformat");
   console::writeLineEnd();
-  console::writeField("um und  gibt das konvertierte File auf dem Drucker aus. Es werden fast alle");
+  console::writeField(
+      "um und  gibt das konvertierte File auf dem Drucker aus. Es werden fast alle");
   console::writeLineEnd();
   // 0x81 is the ü of code page 437.
-  console::writeField("alle Zeichen \x81" "bersetzt, da dieses Programm speziell f\x81r den Drucker");
+  console::writeField(
+      "alle Zeichen \x81"
+      "bersetzt, da dieses Programm speziell f\x81r den Drucker");
   console::writeLineEnd();
   console::setForeground(kYellow);
   console::writeField(" HP Deskjet 500C ");
@@ -167,8 +171,8 @@ void askListingName() {
 // it anyway, on the row under the "Printing the file" line, which the way out leaves standing.
 void reportMissingHeadMarker() {
   console::setForeground(kBlinkingYellow);
-  console::writeField("Head marker /V not found: nothing printed.  Use +k to print the whole file !",
-                      78);
+  console::writeField(
+      "Head marker /V not found: nothing printed.  Use +k to print the whole file !", 78);
   console::writeLineEnd();
   console::restoreColors();
 }

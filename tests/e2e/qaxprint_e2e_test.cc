@@ -1,0 +1,438 @@
+// qaxprint end to end: the real program in a pseudo-terminal, its screen read back through a
+// terminal emulator, LPT1 pointed at a file or a FIFO in a fresh directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+constexpr auto kLong = seconds(30);
+const std::string kPc8 = "\x1b(10U";
+const std::string kEndOfJob = kPc8 + "\f";
+const std::string kBlankRow(80, ' ');
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A text placed at a column of an otherwise blank row.
+std::string rowWith(int column, const std::string& text) {
+  std::string row = kBlankRow;
+  row.replace(static_cast<size_t>(column - 1), text.size(), text);
+  return row;
+}
+
+bool isBlinkingYellow(const e2e::ScreenCell& c) {
+  return c.blink && (c.fg == 11 || (c.fg == 3 && c.bold));
+}
+
+// A fresh directory as the program's current one, with the printer file or FIFO in it.
+class Qaxprint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qaxprint_e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    printerPath_ = dir_ / "printer.out";
+  }
+  void TearDown() override {
+    if (reader_ >= 0) close(reader_);
+    fs::remove_all(dir_);
+  }
+
+  e2e::RunOptions options(std::vector<std::string> params, const std::string& lpt1 = {}) {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("qaxprint")};
+    o.argv.insert(o.argv.end(), params.begin(), params.end());
+    o.env = {"LPT1=" + (lpt1.empty() ? printerPath_.string() : lpt1)};
+    o.cwd = dir_.string();
+    return o;
+  }
+
+  // LPT1 as a FIFO that nobody reads yet: the printer is not connected.
+  std::string makeFifo() {
+    fifoPath_ = dir_ / "lp";
+    EXPECT_EQ(mkfifo(fifoPath_.c_str(), 0600), 0);
+    return fifoPath_.string();
+  }
+  // The printer comes on: a reader holds the FIFO.
+  void openReader() {
+    reader_ = open(fifoPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader_, 0);
+  }
+  // Everything the program wrote to the FIFO, once it has ended and closed it.
+  std::string drainReader() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(reader_, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+
+  // The first `count` bytes that reach the FIFO, while the program goes on writing.
+  std::string readSome(size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{reader_, POLLIN, 0};
+      if (poll(&p, 1, 30000) != 1) break;
+      char c;
+      ssize_t n = read(reader_, &c, 1);
+      if (n == 1)
+        got += c;
+      else if (n == 0 || errno != EAGAIN)
+        break;
+    }
+    return got;
+  }
+
+  fs::path dir_;
+  fs::path printerPath_;
+  fs::path fifoPath_;
+  int reader_ = -1;
+};
+
+bool showsOperatorPrompt(const e2e::Session& s) {
+  return s.rowText(12) == rowWith(27, "Attention:  No printer connection!") &&
+         s.rowText(14) == rowWith(32, " activate printer !") &&
+         s.rowText(17) == rowWith(35, "Press a key !                  (Quit = ESC ! )");
+}
+
+void expectOperatorPrompt(const e2e::Session& s) {
+  EXPECT_TRUE(showsOperatorPrompt(s)) << s.screenText();
+  for (int col = 33; col <= 50; ++col) EXPECT_TRUE(isBlinkingYellow(s.cell(col, 14))) << col;
+  EXPECT_FALSE(s.cell(27, 12).blink);
+  EXPECT_FALSE(s.cell(35, 17).blink);
+}
+
+// The syntax screen is written at the cursor, below what the shell left there, whatever came
+// before the help option.
+TEST_F(Qaxprint, SyntaxScreen) {
+  const std::vector<std::vector<std::string>> asks = {
+      {"/?"}, {"NAME", "+a", "/h"}, {"x", "/HELP"}, {"NAME", "+a", "+k", "+a"}};
+  const std::string path = fs::canonical(e2e::programPath("qaxprint")).string();
+  for (const auto& params : asks) {
+    SCOPED_TRACE(params.front() + " ... (" + std::to_string(params.size()) + " parameters)");
+    e2e::RunOptions o = options(params);
+    o.initialScreen = "\x1b[4;1H$ qaxprint\r\n";
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText();
+    EXPECT_EQ(s.rowText(4), rowWith(1, "$ qaxprint"));
+    EXPECT_EQ(s.rowText(6), rowWith(24, "QAX-PRINT  Version 2.1"));
+    EXPECT_EQ(s.rowText(7), kBlankRow);
+    std::string syntax = "Syntax:     " + path + " [File].APP  [+a,+k]";
+    std::string shown;
+    for (int row = 8; shown.size() < syntax.size(); ++row) shown += s.rowText(row);
+    EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
+    int row = 8 + static_cast<int>((syntax.size() + 79) / 80);
+    EXPECT_EQ(s.rowText(row + 1),
+              rowWith(1, "Option:  +a  activate the date and Author-Message in the listing."));
+    EXPECT_EQ(s.rowText(row + 2),
+              rowWith(10, "+k  prints the listing with the QAX-head from the QAX-programm."));
+    EXPECT_EQ(s.rowText(row + 3), kBlankRow);
+    EXPECT_EQ(s.rowText(row + 4), kBlankRow);
+    EXPECT_EQ(s.rowText(row + 7),
+              "alle Zeichen übersetzt, da dieses Programm speziell für den Drucker" +
+                  std::string(13, ' '));
+    EXPECT_EQ(s.rowText(row + 8), rowWith(1, " HP Deskjet 500C geschrieben wurde."));
+    EXPECT_TRUE(s.cell(2, row + 8).fg == 11 ||
+                (s.cell(2, row + 8).fg == 3 && s.cell(2, row + 8).bold));
+    EXPECT_FALSE(s.cell(2, row + 8).blink);
+    EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
+    // The credit fills the row to its last column: the console is on the next row already.
+    EXPECT_EQ(s.rowText(row + 9).substr(0, 65), std::string(65, ' '));
+    EXPECT_NE(s.rowText(row + 9).back(), ' ');
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
+// The main screen, cell by cell, then a name that is not found, the file list and a new prompt,
+// then a name in other letter case that is found and printed.
+TEST_F(Qaxprint, TypedNameNotFoundThenFound) {
+  writeFile(dir_ / "ONE.APP", "head\r\n/V X \\<<\r\n");
+  writeFile(dir_ / "two.app", "@\r\n");
+  e2e::Session s(options({}));
+  ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong))
+      << s.screenText();
+  s.settle();
+  const std::vector<std::string> mainScreen = {
+      kBlankRow, rowWith(29, "QAX-Print  V2.1"),
+      kBlankRow, rowWith(9, "Converts a QAX.APP-File and prints the listing"),
+      kBlankRow, rowWith(21, "Insert File-Name !                     (Quit = ENTER !)"),
+      kBlankRow, rowWith(33, "File:"),
+  };
+  for (int row = 1; row <= 8; ++row) EXPECT_EQ(s.rowText(row), mainScreen[row - 1]) << row;
+  for (int row = 9; row <= 23; ++row) EXPECT_EQ(s.rowText(row), kBlankRow) << row;
+  std::string credit = s.rowText(24);
+  EXPECT_EQ(credit.substr(0, 48), std::string(48, ' '));
+  EXPECT_NE(credit[78], ' ');
+  EXPECT_EQ(credit[79], ' ');
+  EXPECT_EQ(s.rowText(25), kBlankRow);
+  // A few cells on their own: the first and last of the title, the prompt, the cursor's cell.
+  EXPECT_EQ(s.cell(29, 2).text, "Q");
+  EXPECT_EQ(s.cell(43, 2).text, "1");
+  EXPECT_EQ(s.cell(21, 6).text, "I");
+  EXPECT_EQ(s.cell(75, 6).text, ")");
+  EXPECT_EQ(s.cell(33, 8).text, "F");
+  EXPECT_EQ(s.cell(37, 8).text, ":");
+  EXPECT_EQ(s.cell(40, 8).text, " ");
+  EXPECT_FALSE(s.cell(29, 2).blink);
+  EXPECT_FALSE(s.cell(33, 8).blink);
+
+  // Ctrl-Break at the prompt is an ordinary key that the line input ignores.
+  s.type("\x03");
+  s.type("missing\r");
+  ASSERT_TRUE(s.waitForText("File not found !", kLong)) << s.screenText();
+  ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong));
+  s.settle();
+  EXPECT_EQ(s.rowText(12), rowWith(27, "File not found !"));
+  EXPECT_EQ(s.rowText(8), rowWith(33, "File:"));
+  EXPECT_EQ(s.rowText(14), rowWith(12, "These applikations files are in the current path:"));
+  std::vector<std::string> names = {s.rowText(16).substr(0, 12), s.rowText(16).substr(17, 12)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"     ONE.APP", "     two.app"}));
+  EXPECT_EQ(s.rowText(16).substr(29), std::string(51, ' '));
+
+  s.type("one\r");
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+  EXPECT_EQ(s.rowText(8), rowWith(33, "File:  one"));
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : one.APP"));
+  for (int row = 11; row <= 25; ++row) EXPECT_EQ(s.rowText(row), kBlankRow) << row;
+  EXPECT_EQ(s.cursorRow(), 13);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V X \xAE\r\n" + kEndOfJob);
+}
+
+// A first parameter that is no file: the blinking warning, the list, typed mode, and the options
+// that came after it still in force.
+TEST_F(Qaxprint, WrongParameterFallsBackToTyping) {
+  writeFile(dir_ / "ONE.APP", "/V\r\n");
+  e2e::Session s(options({"+a", "ONE"}));
+  ASSERT_TRUE(s.waitForText("Wrong file parameter:", kLong)) << s.screenText();
+  ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong));
+  s.settle();
+  EXPECT_EQ(s.rowText(5), rowWith(15, "Wrong file parameter:    File not found !"));
+  for (int col = 15; col <= 55; ++col) EXPECT_TRUE(isBlinkingYellow(s.cell(col, 5))) << col;
+  EXPECT_EQ(s.rowText(16), rowWith(6, "ONE.APP"));
+  EXPECT_FALSE(s.cell(6, 16).blink);
+  s.type("ONE\r");
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+  EXPECT_EQ(s.rowText(5), kBlankRow);
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : ONE.APP"));
+  std::string printed = readFile(printerPath_);
+  EXPECT_EQ(printed.rfind(" \x1b(12UAusdruck wurde erstellt mit  QAX-Druck V2.1   written by ", 0),
+            0u)
+      << printed;
+  EXPECT_NE(printed.find(kPc8 + "/V\r\n"), std::string::npos);
+  EXPECT_EQ(printed.substr(printed.size() - kEndOfJob.size()), kEndOfJob);
+}
+
+// An empty name quits with 3 and clears the lower screen (the file list and the credit too).
+TEST_F(Qaxprint, EmptyNameQuits) {
+  e2e::Session s(options({}));
+  ASSERT_TRUE(s.waitForText("File:", kLong));
+  s.type("nothing\r");
+  ASSERT_TRUE(s.waitForText("No existings applikations-files in the current path !", kLong))
+      << s.screenText();
+  EXPECT_EQ(s.rowText(17), rowWith(3, "No existings applikations-files in the current path !"));
+  for (int col = 3; col <= 55; ++col) EXPECT_TRUE(isBlinkingYellow(s.cell(col, 17))) << col;
+  s.type("\r");
+  ASSERT_EQ(s.waitExit(kLong), 3) << s.screenText();
+  EXPECT_EQ(s.rowText(2), rowWith(29, "QAX-Print  V2.1"));
+  EXPECT_EQ(s.rowText(12), rowWith(27, "File not found !"));
+  for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.rowText(row), kBlankRow) << row;
+  EXPECT_EQ(s.cursorRow(), 13);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(printerPath_), "");
+}
+
+// No reader on the FIFO: the operator prompt. The reader appears, a key: one blank, the job.
+TEST_F(Qaxprint, PrinterPromptUntilTheReaderComes) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  e2e::Session s(options({"ONE"}, makeFifo()));
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  s.settle();
+  expectOperatorPrompt(s);
+  openReader();
+  s.type("x");
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+  EXPECT_EQ(drainReader(), " " + kPc8 + "/V 1\r\n" + kEndOfJob);
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : ONE.APP"));
+  EXPECT_EQ(s.rowText(12), kBlankRow);
+}
+
+// /dev/full refuses the probe's blank: the prompt; ESC ends with 1.
+TEST_F(Qaxprint, RefusedProbeAndEscape) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  e2e::Session s(options({"ONE"}, "/dev/full"));
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  s.settle();
+  expectOperatorPrompt(s);
+  s.type("\x1b");
+  ASSERT_EQ(s.waitExit(kLong), 1) << s.screenText();
+  for (int row = 10; row <= 25; ++row) EXPECT_EQ(s.rowText(row), kBlankRow) << row;
+  EXPECT_EQ(s.rowText(8), rowWith(33, "File:  ONE"));
+  EXPECT_EQ(s.cursorRow(), 13);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(s.stdoutText(), "");
+}
+
+// The FIFO's reader takes a few bytes and goes away: a device write fault, reported; the screen
+// stays as it was and no form feed follows.
+TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
+  std::string big;
+  while (big.size() < 400000) big += "\\<< 1 2 + \\>> DROP\r\n";
+  writeFile(dir_ / "BIG.APP", big);
+  e2e::Session s(options({"BIG", "+k"}, makeFifo()));
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  openReader();
+  // A small pipe: the job fills it at once and the program waits for the reader.
+  ASSERT_GE(fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
+  s.type("x");
+  EXPECT_EQ(readSome(7), " " + kPc8 + "\xAE");
+  close(reader_);
+  reader_ = -1;
+  ASSERT_EQ(s.waitExit(kLong), 160) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(std::regex_match(s.stdoutText(),
+                               std::regex("Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << s.stdoutText();
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : BIG.APP"));
+  EXPECT_NE(s.rowText(24), kBlankRow);  // rows 13 to 25 are not cleared
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+// The listing changes while the printer prompt waits, after its existence test passed: the second
+// open fails (removed: 2) or the file cannot be read (now a directory, or no permission: 5). The
+// printer has had the blank and the PC-8 selection, and no end-of-job bytes.
+TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
+  struct Change {
+    const char* what;
+    void (*apply)(const fs::path&);
+    bool unprivileged;  // permissions do not hold back root: run the program as nobody then
+    int exitCode;
+  };
+  const Change changes[] = {
+      {"removed", [](const fs::path& f) { fs::remove(f); }, false, 2},
+      {"replaced by a directory",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       },
+       false, 5},
+      {"made unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, true, 5},
+  };
+  const bool root = geteuid() == 0;
+  fs::permissions(dir_, fs::perms::all);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "GONE.APP");
+    fs::remove(dir_ / "lp");
+    writeFile(dir_ / "GONE.APP", "/V 1\r\n");
+    std::string lpt1 = makeFifo();
+    fs::permissions(fifoPath_, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    e2e::RunOptions o = options({"GONE"}, lpt1);
+    if (c.unprivileged && root) {
+      ASSERT_TRUE(fs::exists("/usr/bin/setpriv")) << "util-linux's setpriv runs it as nobody";
+      o.argv.insert(o.argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    e2e::Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    c.apply(dir_ / "GONE.APP");
+    openReader();
+    s.type(" ");
+    ASSERT_EQ(s.waitExit(kLong), c.exitCode) << s.screenText() << s.stderrText();
+    EXPECT_TRUE(std::regex_match(s.stdoutText(),
+                                 std::regex("Runtime error 00" + std::to_string(c.exitCode) +
+                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << s.stdoutText();
+    EXPECT_EQ(drainReader(), " " + kPc8);
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : GONE.APP"));
+    EXPECT_TRUE(s.terminalRestored());
+    close(reader_);
+    reader_ = -1;
+  }
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The real listings have no head marker: with "+k" they print whole, escapes as the printer's
+// glyphs (code page 437: « 0xAE, » 0xAF, ≥ 0xF2, → 0x1A); without it nothing of them is printed,
+// the page is still ejected and the screen says why.
+TEST_F(Qaxprint, RealListings) {
+  for (const char* name : {"CLOCK", "TAPIS", "DECOMP"}) {
+    SCOPED_TRACE(name);
+    const std::string source = readFile(fs::path(SAMPLES_DIR) / (std::string(name) + ".APP"));
+    ASSERT_FALSE(source.empty());
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(keep ? "+k" : "without +k");
+      fs::remove(printerPath_);
+      e2e::RunOptions o =
+          options(keep ? std::vector<std::string>{lower, "+k"} : std::vector<std::string>{lower});
+      o.cwd = SAMPLES_DIR;
+      e2e::Session s(o);
+      ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+      EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : " + lower + ".APP"));
+      const std::string printed = readFile(printerPath_);
+      if (!keep) {
+        EXPECT_EQ(printed, " " + kPc8 + kEndOfJob);
+        std::string message = s.rowText(11);
+        EXPECT_NE(message.find("not found"), std::string::npos) << message;
+        EXPECT_NE(message.find("+k"), std::string::npos) << message;
+        size_t first = message.find_first_not_of(' ');
+        EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
+        EXPECT_EQ(s.rowText(12), kBlankRow);
+        continue;
+      }
+      ASSERT_GT(printed.size(), 1 + kPc8.size() + kEndOfJob.size());
+      EXPECT_EQ(printed.substr(0, 1 + kPc8.size()), " " + kPc8);
+      EXPECT_EQ(printed.substr(printed.size() - kEndOfJob.size()), kEndOfJob);
+      const std::string body =
+          printed.substr(1 + kPc8.size(), printed.size() - 1 - kPc8.size() - kEndOfJob.size());
+      EXPECT_EQ(countOf(body, "\xAE"), countOf(source, "\\<<"));
+      EXPECT_EQ(countOf(body, "\xAF"), countOf(source, "\\>>"));
+      EXPECT_EQ(countOf(body, "\xF2"), countOf(source, "\\>="));
+      EXPECT_EQ(countOf(body, "\x1A"), countOf(source, "\\->"));
+      EXPECT_EQ(countOf(body, "\\"), 0u);
+      EXPECT_EQ(countOf(body, "\r\n"), countOf(source, "\r\n"));
+      EXPECT_EQ(body.substr(0, 18), source.substr(0, 18));
+      EXPECT_EQ(s.rowText(11), kBlankRow);
+    }
+  }
+}
+
+}  // namespace

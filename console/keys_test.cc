@@ -1,5 +1,7 @@
 #include "console/keys.h"
 
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -240,6 +242,23 @@ TEST(KeyDecoder, SequencesWholeSplitAtEveryByteAndByteByByte) {
       for (char c : row.parts[p]) bytes[p].push_back(std::string(1, c));
     }
     EXPECT_EQ(numbers(decode(row, bytes, decoder)), numbers(row.codes)) << row.name << ", byte by byte";
+  }
+}
+
+// Every code 1-255 can be typed twice over: as its glyph in UTF-8, and with Alt and three digits.
+TEST(KeyDecoder, EveryCodeCanBeTyped) {
+  for (int value = 1; value < 256; ++value) {
+    std::string glyph;
+    console::appendCp437AsUtf8(static_cast<uint8_t>(value), glyph);
+    const std::string digits = std::to_string(1000 + value).substr(1);
+    const std::string altDigits = {'\x1b', digits[0], '\x1b', digits[1], '\x1b', digits[2]};
+    for (const std::string& typed : {glyph, altDigits}) {
+      KeyDecoder decoder;
+      console::resetKeyDecoder(decoder, false);
+      std::string codes;
+      console::feedKeyBytes(decoder, typed, codes);
+      EXPECT_EQ(numbers(codes), numbers(code(value))) << "typed " << numbers(typed);
+    }
   }
 }
 

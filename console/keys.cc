@@ -31,7 +31,7 @@ constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
     {81, 81, 118, 161},   // PgDn
     {82, 82, 146, 162},   // Insert
     {83, 83, 147, 163},   // Delete
-    {59, 84, 94, 104},    // F1
+    {59, 84, 94, 104},     // F1
     {60, 85, 95, 105},    // F2
     {61, 86, 96, 106},    // F3
     {62, 87, 97, 107},    // F4
@@ -41,8 +41,8 @@ constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
     {66, 91, 101, 111},   // F8
     {67, 92, 102, 112},   // F9
     {68, 93, 103, 113},   // F10
-    {133, 135, 137, 139}, // F11
-    {134, 136, 138, 140}, // F12
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
 }};
 static_assert(kExtendedKeys.size() == f12 + 1);
 
@@ -59,7 +59,7 @@ constexpr std::array<uint8_t, 95> kAltScanCodes = {
 };
 static_assert(kAltScanCodes.size() == 0x7F - 0x20);
 
-// Scan codes of Alt with Escape, Backspace, Tab and Enter.
+// Scan codes of the keys outside both tables.
 constexpr uint8_t kAltBackspace = 14;
 constexpr uint8_t kAltTab = 165;
 constexpr uint8_t kAltEnter = 28;

@@ -259,7 +259,8 @@ TEST(ConsoleE2e, StartsOnATerminalSmallerThanTheConsole) {
   options.columns = 50;
   options.rows = 15;
   Session s(options);
-  ASSERT_TRUE(s.waitForText("Default")) << s.stderrText();
+  // What fits around the cursor is shown.
+  ASSERT_TRUE(s.waitForText("Keys:")) << s.stderrText();
   s.settle();
   s.resize(80, 25);
   std::vector<std::string> rows = drawnRows();
@@ -286,9 +287,10 @@ TEST(ConsoleE2e, WaysOut) {
       {"break-on", nullptr, SIGINT, 255, "Keys:^C", 1, 11},
       {"break-off", "\x03", 0, 0, "Keys: 3", 1, 12},
       {"break-off", nullptr, SIGINT, 0, "Keys: 3", 1, 12},
-      {"break-on", nullptr, SIGTERM, kAnyFailure, "Keys:", 6, 10},
-      {"break-on", nullptr, SIGHUP, kAnyFailure, "Keys:", 6, 10},
-      {"break-on", nullptr, SIGQUIT, kAnyFailure, "Keys:", 6, 10},
+      // An ending signal leaves the prompt at the start of the line below the console's cursor.
+      {"break-on", nullptr, SIGTERM, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGHUP, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGQUIT, kAnyFailure, "Keys:", 1, 11},
   };
   for (const Row& row : rows) {
     const std::string what = std::string(row.breakStep) + ", " +

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -29,6 +30,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPollSlice{20};
 // After the program ended: output still in the pseudo-terminal arrives within this quiet time.
 constexpr milliseconds kDrainQuiet{100};
+// Lines the emulator keeps above its screen, as a terminal's history.
+constexpr size_t kScrollbackLines = 1000;
 
 [[noreturn]] void failSystemCall(const std::string& what) {
   throw std::runtime_error("e2e harness: " + what + ": " + std::strerror(errno));
@@ -52,6 +55,15 @@ std::string utf8(uint32_t ch) {
     out += char(0x80 | (ch & 0x3F));
   }
   return out;
+}
+
+// A cell's character as UTF-8: " " for an empty cell, "" for the right half of a wide one.
+std::string cellText(const VTermScreenCell& c) {
+  if (c.chars[0] == 0) return " ";
+  std::string text;
+  if (c.chars[0] == uint32_t(-1)) return text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) text += utf8(c.chars[i]);
+  return text;
 }
 
 int exitCodeOf(int status) {
@@ -217,6 +229,9 @@ struct Session::Impl {
   std::string fromProgram;    // everything the program wrote to the terminal
   bool cursorVisible = true;  // as the program last set it
   int bells = 0;              // bells rung
+  // Rows pushed off the top (scrolled away, or cut by a smaller size), oldest first; like xterm
+  // the emulator takes them back when it grows again.
+  std::deque<std::vector<VTermScreenCell>> scrollback;
 
   ~Impl() {
     if (pid > 0 && !exited) killGroupAndReap(pid);
@@ -230,6 +245,23 @@ struct Session::Impl {
   }
   static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Impl*>(user)->cursorVisible = value->boolean;
+    return 1;
+  }
+  static int onPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->scrollback.emplace_back(cells, cells + columns);
+    if (self->scrollback.size() > kScrollbackLines) self->scrollback.pop_front();
+    return 1;
+  }
+  static int onPopLine(int columns, VTermScreenCell* cells, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    if (self->scrollback.empty()) return 0;
+    const std::vector<VTermScreenCell>& line = self->scrollback.back();
+    VTermScreenCell blank{};
+    blank.width = 1;
+    vterm_state_get_default_colors(self->state, &blank.fg, &blank.bg);
+    for (int i = 0; i < columns; ++i) cells[i] = size_t(i) < line.size() ? line[size_t(i)] : blank;
+    self->scrollback.pop_back();
     return 1;
   }
   static int onBell(void* user) {
@@ -348,8 +380,8 @@ Session::Session(const RunOptions& options) : impl_(std::make_unique<Impl>()) {
       .settermprop = &Impl::onTermProp,
       .bell = &Impl::onBell,
       .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
+      .sb_pushline = &Impl::onPushLine,
+      .sb_popline = &Impl::onPopLine,
   };
   vterm_screen_set_callbacks(s.screen, &callbacks, &s);
   vterm_screen_enable_altscreen(s.screen, 1);
@@ -393,7 +425,15 @@ bool Session::waitUntil(const std::function<bool()>& done, milliseconds timeout)
 }
 
 bool Session::waitForText(const std::string& utf8Text, milliseconds timeout) {
-  return waitUntil([&] { return screenText().find(utf8Text) != std::string::npos; }, timeout);
+  int rows = 0, columns = 0;
+  auto shown = [&] {
+    vterm_get_size(impl_->vt, &rows, &columns);
+    for (int row = 1; row <= rows; ++row) {
+      if (rowText(row).find(utf8Text) != std::string::npos) return true;
+    }
+    return screenText().find(utf8Text) != std::string::npos;  // a text over several rows
+  };
+  return waitUntil(shown, timeout);
 }
 
 void Session::settle(milliseconds quiet) {
@@ -425,11 +465,7 @@ ScreenCell Session::cell(int column, int row) const {
   VTermScreenCell c{};
   vterm_screen_get_cell(s.screen, VTermPos{row - 1, column - 1}, &c);
   ScreenCell out;
-  if (c.chars[0] == 0) {
-    out.text = " ";
-  } else if (c.chars[0] != uint32_t(-1)) {  // -1: the right half of a wide character
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) out.text += utf8(c.chars[i]);
-  }
+  out.text = cellText(c);
   out.fg = s.colorIndex(c.fg, true);
   out.bg = s.colorIndex(c.bg, false);
   out.blink = c.attrs.blink;
@@ -461,6 +497,20 @@ std::string Session::screenText() const {
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > 1) text += '\n';
     text += line;
+  }
+  return text;
+}
+
+std::string Session::scrollbackText() const {
+  std::string text;
+  bool first = true;
+  for (const std::vector<VTermScreenCell>& line : impl_->scrollback) {
+    std::string row;
+    for (const VTermScreenCell& c : line) row += cellText(c);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!first) text += '\n';
+    text += row;
+    first = false;
   }
   return text;
 }

@@ -56,6 +56,7 @@ class Session {
   // early, after the last output, once the program has ended.
   bool waitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds timeout = kDefaultTimeout);
+  // A text in one row (trailing blanks count) or over several joined by "\n" (as screenText).
   bool waitForText(const std::string& utf8, std::chrono::milliseconds timeout = kDefaultTimeout);
   // Lets the program's output settle: no byte for `quiet` (at most kDefaultTimeout in all).
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
@@ -66,6 +67,9 @@ class Session {
   int cursorRow() const;
   bool cursorVisible() const;
   std::string screenText() const;               // all rows joined by "\n", trailing blanks cut
+  // The rows above the screen (scrolled away, or cut off by a smaller size), oldest first, as
+  // screenText; the emulator takes them back, as xterm does, when it grows again.
+  std::string scrollbackText() const;
   // The emulator's current pen: the look of the next text written (after exit: the shell's).
   ScreenCell pen() const;
   int bellCount() const;                        // times the terminal bell rang

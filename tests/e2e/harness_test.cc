@@ -97,6 +97,20 @@ TEST(Harness, GivesTheTerminalItsSizeAndResizesIt) {
   EXPECT_EQ(s.waitExit(), 128 + SIGTERM);
 }
 
+TEST(Harness, KeepsScrolledRowsAndTakesThemBackWhenGrowing) {
+  Session s(shell("seq 1 30 > /dev/tty; read x < /dev/tty"));
+  ASSERT_TRUE(s.waitForText("30"));
+  EXPECT_EQ(s.scrollbackText(), "1\n2\n3\n4\n5\n6");
+  EXPECT_EQ(s.rowText(1).substr(0, 2), "7 ");
+  s.resize(80, 20);
+  EXPECT_TRUE(s.waitUntil([&] { return s.rowText(1).substr(0, 3) == "12 "; }));
+  s.resize(80, 25);
+  EXPECT_TRUE(s.waitUntil([&] { return s.rowText(1).substr(0, 2) == "7 "; }));
+  EXPECT_EQ(s.cursorRow(), 25);
+  s.type("\r");
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
 TEST(Harness, SetsTheEnvironment) {
   struct Row {
     std::vector<std::string> env;

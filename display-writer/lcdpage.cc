@@ -1,5 +1,6 @@
 // lcdpage: the user types up to seven lines of 22 characters into a box that mirrors the HP48SX
 // display; on Escape the program that shows them on the calculator is written under a name.
+#include <iterator>
 #include <string>
 
 #include "console/console.h"

@@ -119,7 +119,7 @@ TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
   s.settle();
   const std::string top[] = {
       row("", 0),
-      row("What do you want the HP program to be called?  (4 or 5 chars is best)", 70),
+      row("What do you want the HP program to be called?  (4 or 5 chars is best)", 69),
       row("abcdefghijk", 11),
       row("Creating HP program ABCDEFGHIJK...", 34),
       row("", 0),

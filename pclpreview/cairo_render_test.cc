@@ -51,12 +51,13 @@ std::string commandOutput(const std::string& command) {
 }
 
 // The text view as pdftotext in fixed-pitch mode prints the PDF: every page ends with a form
-// feed, and column 0, 17 points from the sheet's edge, comes out as two blanks before each line.
+// feed, and column 0, 3.2 mm (1.26 columns) from the sheet's edge, comes out as one blank before
+// each line.
 std::string asPdfToText(const std::string& view) {
   std::string out;
   bool lineStart = true;
   for (char c : view) {
-    if (lineStart && c != '\n' && c != '\f') out += "  ";
+    if (lineStart && c != '\n' && c != '\f') out += " ";
     out += c;
     lineStart = c == '\n' || c == '\f';
   }

@@ -5,28 +5,27 @@
 namespace pclpreview {
 namespace {
 
-// PCL's defaults for a portrait page at 300 dots per inch, as the DeskJet 500C applies them
-// after ESC E:
-// - the logical page, on which column 0 stands at the default left margin (ESC & a 0 L), is
-//   2400 dots wide on letter paper and 2338 dots on A4, centred on the sheet: 75 and 71 dots from
-//   its left edge. At 30 dots a column (10 cpi) that gives 80 and 77 whole columns; the default
-//   right margin is the logical page's right edge, and with end-of-line wrap off (ESC & s 1 C)
-//   text past it is lost.
+// The DeskJet 500C's defaults for a portrait page, as it applies them after ESC E:
+// - column 0, the default left margin (ESC & a 0 L), stands at the left edge of the printable
+//   area: 1/4 inch (6.4 mm) from the sheet's edge on letter paper, 3.2 mm on A4. Both leave 8
+//   inches up to the printable area's right edge, 80 columns at 10 cpi (ESC & k 0 S, ESC ( s 10 H);
+//   the default right margin is that edge, and with end-of-line wrap off (ESC & s 1 C) text past
+//   it is lost.
 // - the default top margin (ESC & l 3 E) is 1/2 inch: 3 lines at 6 lpi (ESC & l 6 D).
-// - the default text length (ESC & l # F) is the page length less 1 inch (top margin and 1/2 inch
-//   at the bottom): letter 66 - 6 = 60 lines, A4 70 - 6 = 64 lines (297 mm is 70.1 lines).
-// Columns: paper, sheet width and height (points), left edge of column 0 (dots), columns, lines.
+// - the default text length (ESC & l # F) is the page length less 1 inch (the top margin and
+//   1/2 inch at the bottom): letter 66 - 6 = 60 lines, A4 70 - 6 = 64 lines (297 mm is 70.1).
+// Columns: paper, sheet width and height (points), left edge of column 0 (points), columns, lines.
 struct PaperRow {
   Paper paper;
   double width;
   double height;
-  int leftEdgeDots;
+  double leftEdge;
   int columns;
   int lines;
 };
 constexpr PaperRow kPaperRows[] = {
-    {Paper::A4, 595.276, 841.890, 71, 77, 64},
-    {Paper::Letter, 612.0, 792.0, 75, 80, 60},
+    {Paper::A4, 595.276, 841.890, 3.2 / 25.4 * 72, 80, 64},
+    {Paper::Letter, 612.0, 792.0, 18.0, 80, 60},
 };
 static_assert(std::size(kPaperRows) == 2);
 
@@ -78,7 +77,7 @@ void reset(Layout& layout, const PageSink& sink) {
 PageGeometry geometryFor(Paper paper) {
   for (const PaperRow& row : kPaperRows)
     if (row.paper == paper)
-      return {row.width, row.height, row.leftEdgeDots * 72.0 / 300, 36.0, row.columns, row.lines};
+      return {row.width, row.height, row.leftEdge, 36.0, row.columns, row.lines};
   return geometryFor(Paper::A4);
 }
 

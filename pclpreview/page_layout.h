@@ -17,7 +17,7 @@ enum class Paper : uint8_t { A4, Letter };
 struct PageGeometry {
   double width;       // of the sheet
   double height;
-  double leftEdge;    // from the sheet's left edge to column 0 (the PCL logical page's offset)
+  double leftEdge;    // from the sheet's left edge to column 0 (the printable area's edge)
   double topMargin;   // from the sheet's top edge to the top of the first line
   int columns;        // print columns between the left and the right margin
   int lines;          // lines of the text length
@@ -29,7 +29,7 @@ PageGeometry geometryFor(Paper paper);
 constexpr double kColumnPitch = 72.0 / 10;
 constexpr double kLinePitch = 72.0 / 6;
 
-constexpr int kMaxColumns = 80;     // letter; A4 has fewer
+constexpr int kMaxColumns = 80;     // both papers
 constexpr int kMaxLines = 64;       // A4; letter has fewer
 constexpr int kGlyphsPerCell = 4;   // overprinted glyphs kept per cell; older ones fall out
 

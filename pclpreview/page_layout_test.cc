@@ -30,10 +30,11 @@ TEST(PageLayout, MovesTheCursorAsTheDeskJetDoes) {
       // Tab stops every 8 columns.
       {"A\tB\tC", Paper::A4, "A       B       C\n"},
       {"ABCDEFGH\tI", Paper::A4, "ABCDEFGH        I\n"},
-      // Text past the right margin is lost: 77 columns on A4, 80 on letter.
-      {std::string(90, 'x') + "\r\ny", Paper::A4, std::string(77, 'x') + "\ny\n"},
+      // Text past the right margin, 80 columns on either paper, is lost.
+      {std::string(90, 'x') + "\r\ny", Paper::A4, std::string(80, 'x') + "\ny\n"},
       {std::string(90, 'x'), Paper::Letter, std::string(80, 'x') + "\n"},
-      {std::string(90, 'x') + "\x08" "a", Paper::A4, std::string(76, 'x') + "a\n"},
+      {std::string(90, 'x') + "\x08" "a", Paper::A4, std::string(79, 'x') + "a\n"},
+      {std::string(78, 'x') + "\t" "a", Paper::A4, std::string(78, 'x') + "\n"},
       // Blank lines above stay; trailing blanks and lines below the last text do not.
       {"\r\n\r\nA   \r\n\r\n", Paper::A4, "\n\nA\n"},
   };
@@ -76,6 +77,7 @@ TEST(PageLayout, PaperDefaults) {
   EXPECT_EQ(letter.height, 792);
   EXPECT_EQ(a4.topMargin, 36);  // 1/2 inch
   EXPECT_EQ(letter.leftEdge, 18);  // 1/4 inch
+  EXPECT_NEAR(a4.leftEdge, 9.07, 0.01);  // 3.2 mm
 }
 
 }  // namespace

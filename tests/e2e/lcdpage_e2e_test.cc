@@ -1,5 +1,6 @@
 // lcdpage end to end: the real program in a pseudo-terminal, its screen read back cell by cell.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,17 +157,35 @@ TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
 TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
   e2e::Session s(lcdpage({"a", "b"}));
   ASSERT_TRUE(s.waitForText("What do you want"));
-  s.type("x\r");
+  s.type(" x y\r");
   ASSERT_TRUE(s.waitForText("Hit escape when finished"));
   s.settle();
-  EXPECT_EQ(s.rowText(4), row("Creating HP program X...", 24));
+  EXPECT_EQ(s.rowText(4), row("Creating HP program  X Y...", 27));
   EXPECT_EQ(s.rowText(8), row(kTopBorder, 24));
   for (int r = 9; r <= 15; ++r) EXPECT_EQ(s.rowText(r), row(kTextRow, 24)) << "row " << r;
   EXPECT_EQ(s.rowText(16), row(kBottomBorder, 24));
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 0);
   EXPECT_EQ(s.cursorRow(), 16);
-  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"x"});
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{" x y"});
+}
+
+// A FIFO is no file to replace: the program goes straight into it.
+TEST_F(LcdpageTest, AFifoIsWrittenDirectly) {
+  std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  std::string received;
+  std::thread reader([&] { received = readFile(fifo); });
+  e2e::Session s(lcdpage({"pipe"}));
+  EXPECT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  // A reader still waiting for a writer (the program failed) is let go.
+  int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  reader.join();
+  EXPECT_EQ(received, kHead + kTail);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"pipe"});
 }
 
 // A typed session over an earlier file of the name: the file is replaced by the program.

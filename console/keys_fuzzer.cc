@@ -4,7 +4,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/keys.h"
 
@@ -36,6 +38,29 @@ bool isPcScanCode(uint8_t code) {
     if (code >= range[0] && code <= range[1]) return true;
   }
   return false;
+}
+
+// Pieces of key sequences that random bytes seldom hit, mixed into the stream to reach deep.
+constexpr std::string_view kFragments[] = {
+    "\x1b", "\x1b[", "\x1bO", "\x1b]", "\x1bP", "\x1b\\", "\x1b[[", ";", "~", "$", "^", "@", "R",
+    "\x07", "\xc3\xbc",
+};
+
+// A stretch of stream: raw bytes, fragments and parameter numbers, as the input chooses.
+std::string nextSegment(FuzzedDataProvider& input) {
+  std::string segment;
+  while (input.remaining_bytes() > 0 && segment.size() < 512) {
+    const int choice = input.ConsumeIntegralInRange(0, 7);
+    if (choice == 7) break;
+    if (choice == 6) {
+      segment += kFragments[input.ConsumeIntegralInRange<size_t>(0, std::size(kFragments) - 1)];
+    } else if (choice == 5) {
+      segment += std::to_string(input.ConsumeIntegralInRange(0, 40));
+    } else {
+      segment += static_cast<char>(input.ConsumeIntegral<uint8_t>());
+    }
+  }
+  return segment;
 }
 
 void check(bool ok) {
@@ -88,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string splitCodes;
   std::string wholeCodes;
   while (input.remaining_bytes() > 0) {
-    const std::string segment = input.ConsumeRandomLengthString(256);
+    const std::string segment = nextSegment(input);
     std::string_view rest = segment;
     while (!rest.empty()) {
       const size_t piece = input.ConsumeIntegralInRange<size_t>(1, rest.size());

@@ -208,6 +208,31 @@ TEST(ConsoleE2e, StartsAtTheCursorBelowEarlierOutput) {
   expectTerminalGivenBack(s);
 }
 
+// At the terminal's last row the console's scrolling is the terminal's own: earlier output moves
+// up into the terminal's history, as with any command's output.
+TEST(ConsoleE2e, ScrollsAtTheBottomLikeCommandOutput) {
+  for (int rows : {25, 40}) {
+    RunOptions options = probe({"line"});
+    options.rows = rows;
+    std::vector<std::string> expected;
+    for (int i = 1; i < rows; ++i) {
+      options.initialScreen += "old " + std::to_string(i) + "\r\n";
+      if (i > 3) expected.push_back("old " + std::to_string(i));
+    }
+    for (const char* line : {"Line: x", "[x]", "Done", ""}) expected.push_back(line);
+    Session s(options);
+    ASSERT_TRUE(s.waitForText("Line: ")) << s.stderrText();
+    EXPECT_EQ(s.cursorRow(), rows);
+    s.type("x\r");
+    ASSERT_EQ(s.waitExit(), 0);
+    EXPECT_EQ(s.screenText(), joined(expected)) << rows << " rows";
+    EXPECT_EQ(s.scrollbackText(), "old 1\nold 2\nold 3") << rows << " rows";
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_EQ(s.cursorRow(), rows);
+    expectTerminalGivenBack(s);
+  }
+}
+
 // The top-left corner of the 80 x 25 console on a larger terminal: where "Default" stands.
 bool findConsole(const Session& s, int columns, int& left, int& top) {
   for (top = 1; top <= 25; ++top) {

@@ -194,7 +194,10 @@ pid_t startChild(const ChildPlan& plan) {
 }
 
 void killGroupAndReap(pid_t pid) {
-  if (kill(-pid, SIGKILL) < 0 && errno != ESRCH) std::perror("e2e harness: kill");
+  // The group ends programs the program started; the program itself may not have its group yet.
+  for (pid_t target : {-pid, pid}) {
+    if (kill(target, SIGKILL) < 0 && errno != ESRCH) std::perror("e2e harness: kill");
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {

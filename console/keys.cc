@@ -323,10 +323,10 @@ void groundByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
     d.phase = KeyPhase::escape;
   } else if (byte == 0) {
     deliverScan(d, codes, kCtrlAt);
-  } else if (byte == 0x7F) {
-    deliver(d, codes, 8);  // the terminal's erase byte: Backspace
-  } else if (byte == 8) {
-    deliver(d, codes, 127);  // Ctrl+Backspace where Backspace sends 127
+  } else if (byte == d.eraseByte) {
+    deliver(d, codes, 8);  // Backspace
+  } else if (byte == 8 || byte == 0x7F) {
+    deliver(d, codes, 127);  // Ctrl+Backspace
   } else if (byte < 0x80) {
     deliver(d, codes, byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {

@@ -3,8 +3,8 @@
 // when its wait for more bytes ran out).
 //
 // Every code 1-255 can be typed: printable ASCII as it is; Ctrl with a letter 1-26, Ctrl with
-// \ ] ^ _ 28-31, Tab 9, Enter 13, Escape 27; Backspace 8 (the terminal's erase byte 127) and
-// Ctrl+Backspace 127 (byte 8); a character of code page 437 typed as UTF-8 (ü 129, ò 149); and
+// \ ] ^ _ 28-31, Tab 9, Enter 13, Escape 27; Backspace 8 (the terminal's erase byte, usually 127)
+// and Ctrl+Backspace 127 (then byte 8); a character of code page 437 typed as UTF-8 (ü 129, ò 149); and
 // any code at all with Alt and its decimal digits, as with Alt and the keypad on a PC.
 #pragma once
 
@@ -33,6 +33,9 @@ constexpr size_t kMaxSequenceBytes = 32;
 
 struct KeyDecoder {
   bool linuxConsole = false;  // TERM=linux: U+0080..U+00FF are the console's Alt-keypad codes
+  // The terminal's erase character (termios VERASE, 8 or 127), which Backspace sends; the other
+  // of the two is Ctrl+Backspace.
+  uint8_t eraseByte = 127;
   KeyPhase phase = KeyPhase::ground;
   std::string pending;     // CSI/SS3 parameter bytes, or the bytes of an unfinished UTF-8 character
   bool malformed = false;  // the CSI/SS3 sequence broke its syntax or outgrew pending

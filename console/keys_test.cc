@@ -262,6 +262,22 @@ TEST(KeyDecoder, EveryCodeCanBeTyped) {
   }
 }
 
+TEST(KeyDecoder, BackspaceIsTheTerminalsEraseByte) {
+  struct Case {
+    uint8_t eraseByte;
+    const char* typed;
+    const char* codes;
+  };
+  for (const Case& c : {Case{127, "\x7f\x08", "\x08\x7f"}, Case{8, "\x08\x7f", "\x08\x7f"}}) {
+    KeyDecoder decoder;
+    console::resetKeyDecoder(decoder, false);
+    decoder.eraseByte = c.eraseByte;
+    std::string codes;
+    console::feedKeyBytes(decoder, c.typed, codes);
+    EXPECT_EQ(codes, c.codes) << "erase byte " << int(c.eraseByte);
+  }
+}
+
 TEST(KeyDecoder, WaitsShortlyForEscapeAndLongerForAltDigits) {
   KeyDecoder decoder;
   console::resetKeyDecoder(decoder, false);

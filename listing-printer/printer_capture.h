@@ -2,9 +2,10 @@
 // printer channel sends can be read back.
 #pragma once
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@ struct CaptureState {
   std::string directory;  // the temporary directory, also for the test's own files
   std::string lpt1;       // the file that stands in for the printer
   size_t taken = 0;       // bytes of lpt1 already handed out by takePrinterBytes
+  pid_t owner = 0;        // the process that made the directory; only it removes it
 };
 inline CaptureState captureState;
 
@@ -28,6 +30,11 @@ inline void openCapturedPrinter() {
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   captureState.directory = pattern;
   captureState.lpt1 = pattern + "/LPT1";
+  captureState.owner = getpid();
+  // A death test's child ends through exit() too, while its parent still needs the directory.
+  std::atexit([] {
+    if (getpid() == captureState.owner) std::filesystem::remove_all(captureState.directory);
+  });
   if (setenv("LPT1", captureState.lpt1.c_str(), 1) != 0) std::abort();
   printer::openPrinter();
 }

@@ -46,8 +46,8 @@ std::string decimal(int value) { return std::to_string(value); }
 }  // namespace
 
 std::string twoDigits(uint16_t value) {
-  std::string text = std::to_string(value);
-  if (text.size() == 1) text.insert(0, "0");
+  std::string text(value < 10 ? 1 : 0, '0');
+  text += std::to_string(value);
   return text;
 }
 

@@ -11,8 +11,11 @@ build=${1:-/tmp/qax-bench-build}
 work=$(mktemp -d /dev/shm/qax-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target listing >/dev/null
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&
+  cmake --build "$build" -j4 --target listing >>"$work/build.log" 2>&1 || {
+  cat "$work/build.log" >&2
+  exit 1
+}
 driver=$work/translate_driver
 c++ -std=c++20 -O2 -I"$src" "$here/translate_driver.cc" -o "$driver" \
   "$build/listing-printer/liblisting.a" "$build/console/libconsole.a" "$build/os/libos.a"
@@ -21,11 +24,13 @@ seconds() {  # seconds of wall-clock time the command takes
   /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null
   cat "$work/time"
 }
-peakKiB() {  # peak resident memory of the command, in KiB
-  /usr/bin/time -v -o "$work/time" "$@" >/dev/null
+peakKiB() {  # peak resident memory of the command, in KiB; fixed addresses make it repeatable
+  setarch -R /usr/bin/time -v -o "$work/time" "$@" >/dev/null
   sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time"
 }
 
+# LPT1 under /dev counts as a device, which is opened but never created.
+: >"$work/lpt1.prn"
 writes5=$(python3 "$here/make_listing.py" "$work/L5" 5000000)
 size5=$(stat -c %s "$work/L5.APP")
 translate=$(LPT1=$work/lpt1.prn seconds "$driver" "$work/L5")
@@ -33,13 +38,14 @@ dd=$(seconds dd if="$work/L5.APP" of="$work/dd.out" bs=1 status=none)
 echo "throughput: $size5-byte listing: translation ${translate} s, dd bs=1 ${dd} s," \
   "ratio $(echo "scale=2; $translate / $dd" | bc)"
 
-python3 "$here/make_listing.py" "$work/L1" 1000000 >/dev/null
+writes1=$(python3 "$here/make_listing.py" "$work/L1" 1000000)
+size1=$(stat -c %s "$work/L1.APP")
 python3 "$here/make_listing.py" "$work/L100" 100000000 >/dev/null
 echo "peak memory: 1 MB listing $(LPT1=/dev/null peakKiB "$driver" "$work/L1") KiB," \
   "100 MB listing $(LPT1=/dev/null peakKiB "$driver" "$work/L100") KiB"
 
-rm -f "$work/lpt1.prn"
-LPT1=$work/lpt1.prn strace -f -c -e trace=read,write -o "$work/strace" "$driver" "$work/L5"
+: >"$work/lpt1.prn"
+LPT1=$work/lpt1.prn strace -f -c -e trace=read,write -o "$work/strace" "$driver" "$work/L1"
 calls() { awk -v name="$1" '$NF == name { print $4 }' "$work/strace"; }
-echo "system calls: writes $(calls write) for $writes5 write operations;" \
-  "reads $(calls read) for $size5 bytes ($(( size5 / 65536 + 1 )) buffer fills)"
+echo "system calls, 1 MB listing: writes $(calls write) for $writes1 write operations;" \
+  "reads $(calls read) for $size1 bytes ($(( size1 / 65536 + 1 )) buffer fills)"

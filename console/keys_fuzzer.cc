@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::KeyDecoder whole;  // fed each segment at once
   console::resetKeyDecoder(split, linuxConsole);
   console::resetKeyDecoder(whole, linuxConsole);
+  split.eraseByte = whole.eraseByte = input.ConsumeBool() ? 8 : 127;
   std::string splitCodes;
   std::string wholeCodes;
   while (input.remaining_bytes() > 0) {

@@ -79,6 +79,8 @@ void buildTables() {
       char32_t c = decodeByte(cd, static_cast<uint8_t>(byte));
       // C0 and C1 controls print nothing in Roman-8; the PC sets get their glyphs below.
       if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = 0;
+      // The no-break space is a blank on paper.
+      if (c == 0xA0) c = U' ';
       table[static_cast<size_t>(byte)] = c;
     }
     if (iconv_close(cd) != 0) {

@@ -82,17 +82,19 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-void openTemporary(const std::string& path, mode_t mode) {
+// The errno when the temporary file cannot be made, 0 when it is open.
+int openTemporary(const std::string& path, mode_t mode) {
   size_t slash = path.find_last_of('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temporary = directory + "." + base + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) failToCreate(errno, path);
+  if (fd < 0) return errno;
   programFile.fd = fd;
   programFile.temporaryPath = temporary;
   programFile.finalPath = path;
   if (fchmod(fd, mode) != 0) failToCreate(errno, path);
+  return 0;
 }
 
 void writeLine(const std::string& text) {
@@ -119,11 +121,17 @@ void createProgramFile(const std::string& programName) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) failToCreate(errno, path);
-    if (path.back() == '/') openDirectly(path);  // the file system's own error for such a name
-    else openTemporary(path, newFileMode());
+    if (path.back() == '/') {
+      openDirectly(path);  // the file system's own error for such a name
+    } else if (int err = openTemporary(path, newFileMode())) {
+      failToCreate(err, path);
+    }
   } else if (S_ISREG(st.st_mode)) {
     checkWritable(path);
-    openTemporary(path, st.st_mode & 07777);
+    int err = openTemporary(path, st.st_mode & 07777);
+    // A directory that takes no new names still lets its writable file be rewritten in place.
+    if (err == EACCES || err == EPERM) openDirectly(path);
+    else if (err != 0) failToCreate(err, path);
   } else {
     openDirectly(path);  // a device, a FIFO, or a directory that open refuses
   }

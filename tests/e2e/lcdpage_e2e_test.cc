@@ -69,7 +69,7 @@ class LcdpageTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
+    std::string command = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -240,16 +240,74 @@ TEST_F(LcdpageTest, CtrlCDuringTheEditingKeepsTheEarlierFile) {
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
 }
 
-TEST_F(LcdpageTest, AMissingDirectoryIsError3BeforeTheTitle) {
-  e2e::Session s(lcdpage({"nowhere/PROG"}));
-  EXPECT_EQ(s.waitExit(), 3);
-  std::smatch m;
-  std::string out = s.stdoutText();
-  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
-  EXPECT_EQ(m[1], "003");
-  EXPECT_EQ(s.screenText().find("Creating HP program"), std::string::npos);
-  EXPECT_TRUE(s.terminalRestored());
-  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
+// A file that cannot be created stops the program before the title, with the DOS number. The
+// permission cases run as an ordinary user (nobody, when the test runs as root, since root may
+// write anywhere).
+TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0755), 0);
+  writeFile(dir_ + "/locked/mine", "an earlier program");
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  // A read-only file in a folder open to all: only the file's own mode forbids replacing it.
+  ASSERT_EQ(mkdir((dir_ + "/open").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((dir_ + "/open").c_str(), 0777), 0);
+  writeFile(dir_ + "/open/readonly", "an earlier program");
+  ASSERT_EQ(chmod((dir_ + "/open/readonly").c_str(), 0444), 0);
+  std::vector<std::string> asUser;
+  if (geteuid() == 0) {
+    asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
+  }
+  std::string probe;
+  for (const std::string& word : asUser) probe += word + " ";
+  probe += "test -x " + e2e::programPath("lcdpage") + " -a -r " + dir_ + "/open/readonly";
+  bool permissionsTestable = std::system(probe.c_str()) == 0;
+  int untested = 0;
+
+  struct Case {
+    const char* what;
+    std::string name;
+    bool asOrdinaryUser;
+    int exitCode;
+    std::string earlier;  // the file under the name afterwards
+  };
+  const Case cases[] = {
+      {"a directory that does not exist", "nowhere/PROG", false, 3, ""},
+      {"a new name in a directory without write access", "locked/new", true, 5, ""},
+      {"a read-only file", "open/readonly", true, 5, "an earlier program"},
+      {"a writable file in such a directory is rewritten in place", "locked/mine", true, 0,
+       kHead + kTail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asOrdinaryUser && !permissionsTestable) {
+      ++untested;
+      continue;
+    }
+    e2e::RunOptions options = lcdpage({c.name});
+    if (c.asOrdinaryUser) options.argv.insert(options.argv.begin(), asUser.begin(), asUser.end());
+    e2e::Session s(options);
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(s.waitForText("Hit escape when finished"));
+      s.type("\x1b");
+      EXPECT_EQ(s.waitExit(), 0);
+    } else {
+      EXPECT_EQ(s.waitExit(), c.exitCode);
+      std::smatch m;
+      std::string out = s.stdoutText();
+      ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
+      EXPECT_EQ(std::stoi(m[1]), c.exitCode);
+      EXPECT_EQ(s.screenText().find("Creating HP program"), std::string::npos);
+    }
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(readFile(dir_ + "/" + c.name), c.earlier);
+  }
+  EXPECT_EQ(directoryEntries(dir_), (std::set<std::string>{"locked", "open"}));
+  EXPECT_EQ(directoryEntries(dir_ + "/open"), std::set<std::string>{"readonly"});
+  EXPECT_EQ(directoryEntries(dir_ + "/locked"), std::set<std::string>{"mine"});
+  if (untested > 0)
+    GTEST_SKIP() << untested << " permission cases not run: the program or the test's folder is "
+                 << "closed to the user nobody";
 }
 
 // A disk that fills while the program is written: a tmpfs of 8 KiB, already full, mounted in a

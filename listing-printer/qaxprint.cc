@@ -1,6 +1,7 @@
 // qaxprint: prints an HP48 application file (an ".APP" program listing) on an HP DeskJet 500C on
 // LPT1. Options, the main screen, the name prompt, then one print job.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,13 +125,17 @@ void drawMainScreen() {
 }
 
 // The existence test: the listing can be opened for reading. Its failures are the answer, not
-// errors.
+// errors. DOS could not open a directory as a file; Linux can, so a directory is refused here
+// rather than failing later, in the middle of the job.
 bool listingOpens(const std::string& path) {
   int fd;
   do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  return close(fd) == 0 || errno == EINTR;
+  struct stat st;
+  bool isDirectory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  bool closed = close(fd) == 0 || errno == EINTR;
+  return closed && !isDirectory;
 }
 
 void askListingName() {

@@ -170,11 +170,12 @@ TEST_F(Qaxprint, SyntaxScreen) {
   }
 }
 
-// The main screen, cell by cell, then a name that is not found, the file list and a new prompt,
-// then a name in other letter case that is found and printed.
+// The main screen, cell by cell, then a name that is not found (a directory is no listing), the
+// file list and a new prompt, then a name in other letter case that is found and printed.
 TEST_F(Qaxprint, TypedNameNotFoundThenFound) {
   writeFile(dir_ / "ONE.APP", "head\r\n/V X \\<<\r\n");
   writeFile(dir_ / "two.app", "@\r\n");
+  fs::create_directory(dir_ / "folder.APP");
   e2e::Session s(options({}));
   ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong))
       << s.screenText();
@@ -205,7 +206,7 @@ TEST_F(Qaxprint, TypedNameNotFoundThenFound) {
 
   // Ctrl-Break at the prompt is an ordinary key that the line input ignores.
   s.type("\x03");
-  s.type("missing\r");
+  s.type("folder\r");
   ASSERT_TRUE(s.waitForText("File not found !", kLong)) << s.screenText();
   ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong));
   s.settle();

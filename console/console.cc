@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/terminal.h"
@@ -22,7 +23,7 @@ struct ConsoleModule {
   bool attached = false;       // a terminal shows the state (false: detached, for tests)
   KeyDecoder decoder;          // terminal bytes to key codes
   std::string codes;           // key codes decoded and not yet taken (0 and scan code in pairs)
-  std::string detachedKeys;    // detached: the bytes still to come, as if typed ahead
+  std::vector<std::string> detachedKeys;  // detached: bytes typed ahead, with a pause after each
   bool breakPending = false;   // Ctrl-Break seen while the check was on
   bool ending = false;         // the Ctrl-Break echo is being written
   Changes changes;             // scrolls and bells since the terminal's last update
@@ -97,10 +98,11 @@ void pollKeys() {
     if (wait >= 0 && nowMs() - lastKeyByteMs() >= wait) expireKeys();
   } else {
     // Detached keys were all typed ahead: every one of them waits, and nothing more comes.
-    std::string bytes;
-    bytes.swap(module.detachedKeys);
-    feedBytes(bytes);
-    if (keyWaitTimeoutMs(module.decoder) >= 0) expireKeys();
+    for (const std::string& bytes : module.detachedKeys) {
+      feedBytes(bytes);
+      if (keyWaitTimeoutMs(module.decoder) >= 0) expireKeys();
+    }
+    module.detachedKeys.clear();
   }
 }
 
@@ -254,13 +256,23 @@ void setUp() {
 
 const ConsoleState& state() { return module.state; }
 
-void setUpDetached(std::string_view keys) {
+Changes takeChanges() {
+  Changes taken = module.changes;
+  module.changes = Changes{};
+  return taken;
+}
+
+void setUpDetached(std::string_view keys, Attribute startAttr) {
   if (module.attached) closeTerminal(module.state, module.changes);
   module.attached = false;
   startState();
-  module.detachedKeys = keys;
+  module.state.startAttr = static_cast<Attribute>(startAttr & 0x7F);
+  module.state.attr = module.state.startAttr;
+  module.detachedKeys.assign(1, std::string(keys));
   resetKeyDecoder(module.decoder, false);
 }
+
+void typeDetached(std::string_view keys) { module.detachedKeys.emplace_back(keys); }
 
 void setWindow(int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom || bottom > kRows)

@@ -47,8 +47,11 @@ void setUp();
 const ConsoleState& state();
 
 // Sets up a console with no terminal at all (output goes nowhere, keys come from `keys`, a byte
-// string in terminal form as a terminal would send it). For tests of the console's own logic.
-void setUpDetached(std::string_view keys = {});
+// string in terminal form as a terminal would send it), as if the screen had shown `startAttr`
+// under the cursor. For tests of the console's own logic.
+void setUpDetached(std::string_view keys = {}, Attribute startAttr = kDefaultAttribute);
+// More keys for the detached console, typed after a pause (a lone Escape before them stays one).
+void typeDetached(std::string_view keys);
 
 void setWindow(int left, int top, int right, int bottom);
 void clearWindow();

@@ -1,0 +1,551 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+using console::state;
+
+// The text of a screen row (1-based), trailing blanks cut.
+std::string screenRow(int row) {
+  std::string text;
+  for (const console::Cell& cell : state().cells[row - 1]) text += static_cast<char>(cell.ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct OutputCase {
+  const char* name;
+  console::Window window;
+  std::string before;  // written at the window's top-left first
+  int column, row;     // then the cursor goes here (window-relative)
+  std::string text;    // and this is written
+  int wantColumn, wantRow;
+  std::vector<std::pair<int, std::string>> wantRows;  // screen row, its text
+};
+
+TEST(ConsoleOutput, WrapsScrollsAndObeysControlBytes) {
+  const std::string full(80, 'x');
+  const OutputCase cases[] = {
+      {"text to the last column, then a line end, leaves an empty row", {1, 1, 80, 25}, "", 1, 1,
+       full + "\r\n", 1, 3, {{1, full}, {2, ""}, {3, ""}}},
+      {"a byte in the last cell scrolls at once", {1, 1, 80, 25}, "top\r\nsecond", 80, 25, "Z", 1,
+       25, {{1, "second"}, {24, std::string(79, ' ') + "Z"}, {25, ""}}},
+      {"a line feed on the last row scrolls", {1, 1, 80, 25}, "top\r\nsecond", 5, 25, "a\n", 6, 25,
+       {{1, "second"}, {24, "    a"}, {25, ""}}},
+      {"a window wraps and scrolls inside itself", {11, 3, 14, 4}, "", 1, 1, "abcdefghij", 3, 2,
+       {{2, ""}, {3, "          efgh"}, {4, "          ij"}, {5, ""}}},
+      {"backspace stops at the window's edge and erases nothing", {5, 2, 20, 3}, "", 3, 1,
+       "ab\b\b\b\b\bc", 2, 1, {{2, "    c ab"}}},
+      {"line feed keeps the column, carriage return goes to column 1", {1, 1, 80, 25}, "", 1, 1,
+       "ab\ncd\rX", 2, 2, {{1, "ab"}, {2, "X cd"}}},
+      {"the bell leaves the screen alone", {1, 1, 80, 25}, "", 1, 1, "a\ab", 3, 1, {{1, "ab"}}},
+      {"other control bytes show as glyphs", {1, 1, 80, 25}, "", 1, 1, std::string("\1\0\x1b", 3),
+       4, 1, {{1, std::string("\1\0\x1b", 3)}}},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::setUpDetached();
+    console::setWindow(c.window.left, c.window.top, c.window.right, c.window.bottom);
+    console::writeField(c.before);
+    console::moveCursor(c.column, c.row);
+    console::writeField(c.text);
+    EXPECT_EQ(console::cursorColumn(), c.wantColumn);
+    EXPECT_EQ(console::cursorRow(), c.wantRow);
+    for (const auto& [row, text] : c.wantRows) EXPECT_EQ(screenRow(row), text) << "row " << row;
+  }
+}
+
+TEST(ConsoleOutput, ScrolledInRowIsBlankInTheCurrentAttribute) {
+  console::setUpDetached();
+  console::setWindow(1, 20, 80, 25);
+  console::setForeground(14);
+  console::moveCursor(1, 6);
+  console::writeLineEnd();
+  for (int column = 1; column <= 80; ++column) {
+    const console::Cell& cell = state().cells[24][column - 1];
+    EXPECT_EQ(cell.ch, ' ');
+    EXPECT_EQ(cell.attr, 14);
+    EXPECT_TRUE(cell.written);
+  }
+  EXPECT_FALSE(state().cells[18][0].written);  // above the window: untouched
+}
+
+TEST(ConsoleOutput, WriteFieldPadsOnTheLeft) {
+  const struct {
+    std::string text;
+    int width;
+    std::string want;
+  } cases[] = {
+      {"ab", 5, "   ab"},
+      {"abcdef", 3, "abcdef"},
+      {"", 2, ""},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached();
+    console::writeField(c.text, c.width);
+    EXPECT_EQ(screenRow(1), c.want);
+    EXPECT_EQ(console::cursorColumn(), 1 + std::max<int>(c.width, c.text.size()));
+  }
+  console::setUpDetached();
+  console::writeField('q', 3);
+  EXPECT_EQ(screenRow(1), "  q");
+}
+
+TEST(ConsoleCursor, MovesOnlyInsideTheWindow) {
+  const struct {
+    int column, row;
+    bool taken;
+  } cases[] = {
+      {1, 1, true},  {20, 5, true},  {0, 1, false},  {1, 0, false},  {0, 0, false},
+      {21, 1, false}, {1, 6, false}, {-1, 2, false}, {20, 6, false}, {7, 3, true},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached();
+    console::setWindow(11, 6, 30, 10);
+    console::moveCursor(2, 2);
+    console::moveCursor(c.column, c.row);
+    EXPECT_EQ(console::cursorColumn(), c.taken ? c.column : 2) << c.column << "," << c.row;
+    EXPECT_EQ(console::cursorRow(), c.taken ? c.row : 2) << c.column << "," << c.row;
+    EXPECT_EQ(state().cursorX, 10 + console::cursorColumn());
+    EXPECT_EQ(state().cursorY, 5 + console::cursorRow());
+  }
+}
+
+TEST(ConsoleWindow, TakesOnlyValidWindows) {
+  const struct {
+    console::Window window;
+    bool taken;
+  } cases[] = {
+      {{1, 1, 80, 25}, true},  {{30, 5, 51, 11}, true}, {{5, 5, 5, 5}, true},
+      {{0, 1, 80, 25}, false}, {{1, 0, 80, 25}, false}, {{1, 1, 81, 25}, false},
+      {{1, 1, 80, 26}, false}, {{6, 1, 5, 25}, false},  {{1, 9, 80, 8}, false},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached();
+    console::setWindow(2, 3, 40, 20);
+    console::moveCursor(4, 4);
+    console::setWindow(c.window.left, c.window.top, c.window.right, c.window.bottom);
+    console::Window want = c.taken ? c.window : console::Window{2, 3, 40, 20};
+    const console::Window& got = state().window;
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.right, want.right);
+    EXPECT_EQ(got.bottom, want.bottom);
+    EXPECT_EQ(state().cursorX, c.taken ? want.left : 5);
+    EXPECT_EQ(state().cursorY, c.taken ? want.top : 6);
+  }
+}
+
+TEST(ConsoleWindow, ClearBlanksOnlyTheWindowInTheCurrentAttribute) {
+  console::setUpDetached();
+  console::writeField(std::string(80 * 3, '#'));
+  console::setWindow(3, 2, 6, 2);
+  console::setForeground(1);
+  console::writeField("zz");
+  console::clearWindow();
+  EXPECT_EQ(screenRow(2), "##    " + std::string(74, '#'));
+  EXPECT_EQ(state().cells[1][2].attr, 1);
+  EXPECT_EQ(console::cursorColumn(), 1);
+  EXPECT_EQ(state().cursorX, 3);
+}
+
+TEST(ConsoleAttributes, ForegroundKeepsTheBackground) {
+  const struct {
+    console::Attribute start;
+    int colour;
+    console::Attribute want;
+  } cases[] = {
+      {0x07, 14, 0x0E},  {0x07, 142, 0x8E}, {0x17, 142, 0x9E}, {0x17, 14, 0x1E},
+      {0x70, 0, 0x70},   {0x07, 16, 0x80},  {0x47, 31, 0xCF},  {0x07, 7, 0x07},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached({}, c.start);
+    console::setForeground(c.colour);
+    EXPECT_EQ(state().attr, c.want) << "colour " << c.colour;
+    console::writeField("w");
+    EXPECT_EQ(state().cells[0][0].attr, c.want);
+    console::restoreColors();
+    EXPECT_EQ(state().attr, c.start);
+  }
+  console::setUpDetached({}, 0x9F);  // blink is not part of the start-up attribute
+  EXPECT_EQ(state().startAttr, 0x1F);
+}
+
+struct LineCase {
+  const char* name;
+  std::string keys;
+  int capacity;
+  std::string want;
+  std::string wantRow1;  // the echo
+};
+
+TEST(ConsoleReadLine, EditsAndCutsTheLine) {
+  std::string typed130;
+  for (int i = 0; i < 130; ++i) typed130 += static_cast<char>('A' + i % 26);
+  const LineCase cases[] = {
+      {"130 typed characters keep 126", typed130 + "\r", 255, typed130.substr(0, 126),
+       typed130.substr(0, 80)},
+      {"capacity cuts what is returned, not what is echoed", "abcdef\r", 3, "abc", "abcdef"},
+      {"backspace erases the last", "abc\x7f" "d\r", 255, "abd", "abd"},
+      {"backspace on an empty line does nothing", "\x7f\x7f" "a\r", 255, "a", "a"},
+      {"escape erases everything", "abc\x1b", 255, "xy", "xy"},
+      {"extended and control keys do nothing", "a\x1b[A\x01\x1b[3~\tb\r", 255, "ab", "ab"},
+      {"code page 437 characters from UTF-8", "\xc3\xbc\xc3\xb2\r", 255, "\x81\x95", "\x81\x95"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    console::setUpDetached(c.keys);
+    if (c.keys.back() == '\x1b') console::typeDetached("xy\r");
+    EXPECT_EQ(console::readLine(c.capacity), c.want);
+    EXPECT_EQ(screenRow(1), c.wantRow1);
+    EXPECT_EQ(console::cursorColumn(), 1);  // Enter echoed a line end
+  }
+  console::setUpDetached(typed130 + "\r");
+  console::readLine(255);
+  EXPECT_EQ(screenRow(2), typed130.substr(80, 46));
+  EXPECT_EQ(console::cursorRow(), 3);
+}
+
+TEST(ConsoleReadLine, CtrlBreakIsIgnoredWithTheCheckOff) {
+  console::setUpDetached("a\x03" "b\r");
+  console::setBreakCheck(false);
+  EXPECT_EQ(console::readLine(255), "ab");
+}
+
+TEST(ConsoleKeys, ExtendedKeysGiveZeroThenTheScanCode) {
+  const struct {
+    std::string bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"\x1b[A", {0, 72}},  {"\x1b[D", {0, 75}},  {"\x1b[C", {0, 77}}, {"\x1b[B", {0, 80}},
+      {"\x1bOA", {0, 72}},  {"\x1b[3~", {0, 83}}, {"a", {97}},         {"\r", {13}},
+      {"\x7f", {8}},        {"\x1b", {27}},       {"\xc3\xbc", {129}},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached(c.bytes);
+    for (int code : c.codes) {
+      EXPECT_TRUE(console::keyAvailable());
+      EXPECT_EQ(console::getKey(), code) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_FALSE(console::keyAvailable());
+  }
+}
+
+TEST(ConsoleKeys, CtrlBreakIsAKeyWithTheCheckOff) {
+  console::setUpDetached("\x03x");
+  console::setBreakCheck(false);
+  EXPECT_EQ(console::getKey(), 3);
+  EXPECT_EQ(console::getKey(), 'x');
+}
+
+TEST(ConsoleKeysDeathTest, CtrlBreakEndsTheProgramWithTheCheckOn) {
+  const std::function<void()> nextOperations[] = {
+      [] { console::writeField("x"); },
+      [] { console::getKey(); },
+      [] { console::keyAvailable(); },
+      [] { console::readLine(10); },
+  };
+  for (const auto& operation : nextOperations) {
+    EXPECT_EXIT(
+        {
+          console::setUpDetached("ab\x03");
+          operation();
+        },
+        testing::ExitedWithCode(255), "");
+  }
+}
+
+// A real terminal emulator, to see what the renderer's bytes show.
+struct Emulator {
+  VTerm* vt;
+  VTermScreen* screen;
+  Emulator(int columns, int rows) : vt(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+  }
+  ~Emulator() { vterm_free(vt); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  VTermScreenCell cell(int column, int row) const {  // 1-based
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &c);
+    return c;
+  }
+  VTermPos cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return pos;
+  }
+};
+
+// The glyph of a code page 437 byte, from glibc's own table (control bytes have none there).
+char32_t oracleGlyph(uint8_t byte) {
+  iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+  char in = static_cast<char>(byte);
+  char32_t out = 0;
+  char* inp = &in;
+  char* outp = reinterpret_cast<char*>(&out);
+  size_t inLeft = 1, outLeft = sizeof out;
+  iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  iconv_close(cd);
+  return out;
+}
+
+// The xterm palette index a DOS colour must show as (-1: the terminal's default).
+int paletteForeground(int dos) {
+  constexpr int kAnsi[] = {0, 4, 2, 6, 1, 5, 3, 7};  // DOS black blue green cyan red magenta brown grey
+  if (dos == 7) return -1;
+  return dos < 8 ? kAnsi[dos] : 8 + kAnsi[dos - 8];
+}
+int paletteBackground(int dos) {
+  constexpr int kAnsi[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return dos == 0 ? -1 : kAnsi[dos];
+}
+int palette(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return -1;
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -2;
+}
+
+// The console drawn on an emulated terminal by the driver's own renderer.
+struct Rig {
+  Emulator emulator;
+  console::Placement placement;
+  console::Shown shown;
+  bool noColor = false;
+  std::string last;  // the bytes of the last update
+  int fill;          // what the terminal showed before (0: nothing)
+
+  // A terminal of the size whose cursor stands at (1, cursorRow), showing `fill` everywhere.
+  Rig(int columns, int rows, int cursorRow, char fill = 0, std::string_view keys = {})
+      : emulator(columns, rows), fill(fill) {
+    if (fill) {
+      for (int row = 1; row <= rows; ++row)
+        emulator.feed("\x1b[" + std::to_string(row) + "H" + std::string(columns, fill));
+    }
+    emulator.feed("\x1b[" + std::to_string(cursorRow) + "H");
+    int consoleRow = 0;
+    placement = console::placeConsole(columns, rows, cursorRow, consoleRow);
+    shown.cursorRow = cursorRow;
+    shown.cursorColumn = 1;
+    console::setUpDetached(keys);
+    console::moveCursor(1, consoleRow);
+  }
+
+  size_t update() {
+    last.clear();
+    console::renderUpdate(shown, placement, state(), console::takeChanges(), noColor, last);
+    emulator.feed(last);
+    return last.size();
+  }
+
+  // Every visible cell the console wrote shows its glyph and attribute; the others show what the
+  // terminal had; the cursor stands where the console's is.
+  void expectShowsState() const {
+    for (int row = placement.viewTop; row < placement.viewTop + placement.rows; ++row) {
+      int termRow = placement.firstRow + row - placement.viewTop;
+      for (int column = 1; column <= placement.columns; ++column) {
+        const console::Cell& want = state().cells[row - 1][column - 1];
+        VTermScreenCell got = emulator.cell(column, termRow);
+        SCOPED_TRACE("console cell " + std::to_string(column) + "," + std::to_string(row));
+        if (!want.written) {
+          if (fill) {
+            ASSERT_TRUE(got.chars[0] == char32_t(fill) || got.chars[0] == ' ');
+          }
+          continue;
+        }
+        if (want.ch >= 32 && want.ch != 127) {
+          char32_t shownGlyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+          ASSERT_EQ(shownGlyph, oracleGlyph(want.ch));
+        }
+        int fg = noColor ? -1 : paletteForeground(want.attr & 0x0F);
+        int bg = noColor ? -1 : paletteBackground((want.attr >> 4) & 7);
+        ASSERT_EQ(palette(got.fg, true), fg);
+        ASSERT_EQ(palette(got.bg, false), bg);
+        ASSERT_EQ(got.attrs.blink != 0, (want.attr & 0x80) != 0);
+      }
+    }
+    VTermPos cursor = emulator.cursor();
+    EXPECT_EQ(cursor.row + 1, placement.firstRow + state().cursorY - placement.viewTop);
+    EXPECT_EQ(cursor.col + 1, std::min(state().cursorX, placement.termColumns));
+  }
+};
+
+TEST(ConsoleRender, ShowsGlyphsAndColoursAsTheTerminalDraws) {
+  Rig rig(80, 25, 1);
+  for (int colour = 0; colour < 32; ++colour) {
+    console::setForeground(colour);
+    console::writeField(static_cast<char>('A' + colour % 26));
+  }
+  console::restoreColors();
+  console::writeLineEnd();
+  for (int byte = 32; byte < 256; ++byte)
+    if (byte != 127) console::writeField(static_cast<char>(byte));
+  rig.update();
+  rig.expectShowsState();
+}
+
+TEST(ConsoleRender, BackgroundsComeFromTheStartAttribute) {
+  for (int background = 0; background < 8; ++background) {
+    Rig rig(80, 25, 3);
+    console::setUpDetached({}, static_cast<console::Attribute>(background << 4 | 7));
+    console::moveCursor(1, 3);
+    console::writeField("back");
+    console::setForeground(142);
+    console::writeField("ground");
+    rig.update();
+    rig.expectShowsState();
+  }
+}
+
+TEST(ConsoleRender, NoColorKeepsOnlyTheBlink) {
+  Rig rig(80, 25, 1);
+  rig.noColor = true;
+  console::setForeground(142);
+  console::writeField("Warning !");
+  console::restoreColors();
+  console::writeField(" plain");
+  rig.update();
+  rig.expectShowsState();
+  EXPECT_EQ(rig.last.find("93"), std::string::npos);
+}
+
+TEST(ConsoleRender, CellsNeverWrittenKeepWhatTheTerminalShowed) {
+  Rig rig(90, 30, 12, 'Q');
+  console::writeField("hello");
+  console::moveCursor(70, 25);
+  console::writeField("end");
+  rig.update();
+  rig.expectShowsState();
+  EXPECT_EQ(rig.emulator.cell(6, 12).chars[0], U'Q');
+  EXPECT_EQ(rig.emulator.cell(1, 30).chars[0], U'Q');
+  EXPECT_EQ(rig.emulator.cell(85, 1).chars[0], U'Q');
+}
+
+TEST(ConsoleRender, TypingInSequenceCostsTheCharacter) {
+  const struct {
+    const char* name;
+    console::Window window;
+    int cursorRow;
+  } cases[] = {
+      {"a prompt on a full screen", {1, 1, 80, 25}, 10},
+      {"a box's inside", {30, 9, 51, 15}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(80, 25, c.cursorRow);
+    console::setWindow(c.window.left, c.window.top, c.window.right, c.window.bottom);
+    console::writeField("Name : ");
+    rig.update();
+    for (char ch : std::string("abcdefghijklm")) {
+      console::writeField(ch);
+      EXPECT_LE(rig.update(), 2u) << ch;
+    }
+    rig.expectShowsState();
+  }
+}
+
+TEST(ConsoleRender, ScrollingMovesRowsInsteadOfDrawingThem) {
+  const struct {
+    const char* name;
+    int termRows, cursorRow;
+    console::Window window;
+    size_t maxBytes;  // for one scroll and a short new line
+  } cases[] = {
+      {"full screen, terminal of 25 rows", 25, 25, {1, 1, 80, 25}, 40},
+      {"full screen at the foot of a taller terminal", 40, 40, {1, 1, 80, 25}, 40},
+      {"full screen at the top of a taller terminal", 40, 3, {1, 1, 80, 25}, 40},
+      {"lower half of the screen", 25, 25, {1, 13, 80, 25}, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(80, c.termRows, c.cursorRow, '.');
+    console::setWindow(c.window.left, c.window.top, c.window.right, c.window.bottom);
+    for (int line = 0; line < 30; ++line) {
+      console::writeField("line " + std::to_string(line) + std::string(60, '-'));
+      console::writeLineEnd();
+    }
+    rig.update();
+    rig.expectShowsState();
+    console::writeField("next");
+    console::writeLineEnd();
+    EXPECT_LE(rig.update(), c.maxBytes);
+    rig.expectShowsState();
+  }
+}
+
+TEST(ConsoleRender, AShortTerminalShowsWhatFitsAroundTheCursor) {
+  Rig rig(60, 15, 15);
+  console::moveCursor(1, 1);
+  console::writeField(std::string(70, 'a') + "\r\n" + "top rows");
+  rig.update();
+  rig.expectShowsState();
+  EXPECT_EQ(rig.placement.viewTop, 2);
+  console::moveCursor(5, 25);
+  console::writeField("bottom row");
+  rig.update();
+  rig.expectShowsState();
+  EXPECT_EQ(rig.placement.viewTop, 11);
+}
+
+// Random console work drawn at random moments: the terminal always shows the state.
+TEST(ConsoleRender, RandomWorkIsShownExactly) {
+  const struct {
+    int columns, rows, cursorRow;
+  } terminals[] = {{80, 25, 1}, {80, 25, 20}, {100, 40, 33}, {120, 30, 2}, {50, 12, 6}};
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(std::to_string(t.columns) + "x" + std::to_string(t.rows));
+    std::mt19937 random(t.columns * 100 + t.rows);
+    Rig rig(t.columns, t.rows, t.cursorRow, '~');
+    for (int step = 0; step < 1000; ++step) {
+      switch (random() % 8) {
+        case 0: {
+          // Whole rows half of the time: those scroll on the terminal itself.
+          bool wide = random() % 2 == 0;
+          int left = wide ? 1 : 1 + random() % 80, top = 1 + random() % 25;
+          int right = wide ? 80 : left + random() % (81 - left);
+          console::setWindow(left, top, right, top + random() % (26 - top));
+          break;
+        }
+        case 1:
+          console::moveCursor(1 + random() % 30, 1 + random() % 25);
+          break;
+        case 2:
+          console::setForeground(random() % 32);
+          break;
+        case 3:
+          if (random() % 4 == 0) console::clearWindow();
+          break;
+        default: {
+          std::string text;
+          for (int n = random() % 40; n > 0; --n) {
+            int pick = random() % 20;
+            text += pick == 0 ? '\n' : pick == 1 ? '\r' : pick == 2 ? '\b'
+                    : pick < 8    ? ' '  // blanks, so that rows look alike
+                                  : static_cast<char>(32 + random() % 224);
+          }
+          console::writeField(text);
+        }
+      }
+      if (random() % 3 == 0) {
+        rig.update();
+        ASSERT_NO_FATAL_FAILURE(rig.expectShowsState()) << "step " << step;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -309,12 +309,18 @@ bool followCursor(Placement& placement, int consoleRow) {
 
 void forgetShown(Shown& shown) { shown = Shown{}; }
 
-void renderUpdate(Shown& shown, const ConsoleState& state, const Changes& changes,
-                  const Placement& placement, bool noColor, bool paintAll, std::string& out) {
-  for (int i = 0; i < changes.scrollCount; ++i)
-    scrollRows(shown, changes.scrolls[i], placement, out);
+void renderUpdate(Shown& shown, Placement& placement, const ConsoleState& state,
+                  const Changes& changes, bool noColor, std::string& out) {
+  // When the view of a short terminal moves, its rows show other console rows: all drawn again.
+  bool moved = followCursor(placement, state.cursorY);
+  if (moved) {
+    forgetShown(shown);
+  } else {
+    for (int i = 0; i < changes.scrollCount; ++i)
+      scrollRows(shown, changes.scrolls[i], placement, out);
+  }
   for (int row = placement.viewTop; row < placement.viewTop + placement.rows; ++row)
-    drawRow(shown, state, placement, noColor, paintAll, row, out);
+    drawRow(shown, state, placement, noColor, moved, row, out);
   int cursorRow = placement.firstRow + state.cursorY - placement.viewTop;
   if (cursorRow >= 1 && cursorRow <= placement.termRows)
     moveTo(shown, cursorRow, std::min(state.cursorX, placement.termColumns), out);
@@ -490,10 +496,9 @@ void redrawAfterResize(const ConsoleState& state) {
   int cursorRow = 0, cursorColumn = 0;
   if (!queryCursor(cursorRow, cursorColumn)) cursorRow = old.firstRow + consoleRow - old.viewTop;
   term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
-  followCursor(term.placement, state.cursorY);
   forgetShown(term.shown);
   term.out.clear();
-  renderUpdate(term.shown, state, Changes{}, term.placement, term.noColor, false, term.out);
+  renderUpdate(term.shown, term.placement, state, Changes{}, term.noColor, term.out);
   sendAll(term.out);
   prepareRestore(state);
 }
@@ -549,11 +554,8 @@ bool openTerminal(int& column, int& row, std::string& error) {
 void updateTerminal(const ConsoleState& state, Changes& changes) {
   if (term.fd < 0 || term.closing || term.broken) return;
   if (resizedFlag) redrawAfterResize(state);
-  bool moved = followCursor(term.placement, state.cursorY);
-  if (moved) forgetShown(term.shown);
   term.out.clear();
-  renderUpdate(term.shown, state, moved ? Changes{} : changes, term.placement, term.noColor, moved,
-               term.out);
+  renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
   changes = Changes{};
   sendAll(term.out);
   prepareRestore(state);
@@ -591,9 +593,8 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
   if (!term.broken) {
     // The last update and the restore go out as one write.
     if (resizedFlag) redrawAfterResize(state);
-    followCursor(term.placement, state.cursorY);
     term.out.clear();
-    renderUpdate(term.shown, state, changes, term.placement, term.noColor, false, term.out);
+    renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
     changes = Changes{};
     prepareRestore(state);
     term.out.append(term.restore.bytes[restoreIndex], term.restore.length[restoreIndex]);

@@ -60,10 +60,14 @@ struct Shown {
 // Forgets what the terminal shows (after a resize): the next render draws every written cell.
 void forgetShown(Shown& shown);
 
-// Appends to `out` the bytes that bring the terminal from `shown` to `state` and updates `shown`.
-// `paintAll` also draws cells the program never wrote, as blanks (after the view moved).
-void renderUpdate(Shown& shown, const ConsoleState& state, const Changes& changes,
-                  const Placement& placement, bool noColor, bool paintAll, std::string& out);
+// Appends to `out` the bytes that bring the terminal from `shown` to `state` and updates `shown`
+// (and the placement, when a terminal under 25 rows must follow the cursor).
+void renderUpdate(Shown& shown, Placement& placement, const ConsoleState& state,
+                  const Changes& changes, bool noColor, std::string& out);
+
+// The scrolls and bells of the console since the last update, taken (for a renderer outside the
+// driver: its tests and benchmark).
+Changes takeChanges();
 
 // The terminal driver on the controlling terminal.
 

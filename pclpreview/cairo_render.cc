@@ -129,14 +129,15 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
                            static_cast<int>(glyphs.size()), clusters.data(),
                            static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
   }
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) cairoFailure("cannot draw a page", cairo_status(cr));
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot draw a page", cairo_status(cr));
 }
 
 void renderPng(CairoOutput& out, const Page& page) {
   double scale = kPngDotsPerInch / 72;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(out.geometry.width * scale)),
-                                 static_cast<int>(std::ceil(out.geometry.height * scale)));
+  int width = static_cast<int>(std::ceil(out.geometry.width * scale));
+  int height = static_cast<int>(std::ceil(out.geometry.height * scale));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot make a page image", cairo_surface_status(surface));
   cairo_t* cr = cairo_create(surface);

@@ -54,7 +54,8 @@ TEST(PageLayout, StartsNewPages) {
       {"A\fB\f", Paper::A4, "A\n\f B\n"},
       {"A\f\fB", Paper::A4, "A\n\f\f B\n"},
       // The text length: 64 lines on A4, 60 on letter; the 65th (61st) line is on a new page.
-      {"A" + std::string(63, '\n') + "\rB\n\rC", Paper::A4, "A" + std::string(63, '\n') + "B\n\fC\n"},
+      {"A" + std::string(63, '\n') + "\rB\n\rC", Paper::A4,
+       "A" + std::string(63, '\n') + "B\n\fC\n"},
       {"A" + lf60 + "B", Paper::Letter, "A\n\f B\n"},
       {"A" + std::string(59, '\n') + "\rB", Paper::Letter, "A" + std::string(59, '\n') + "B\n"},
       // ESC E puts out a page that has text and goes back to PC-8 at the top left.

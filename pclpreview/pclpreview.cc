@@ -73,7 +73,8 @@ Options parseOptions(int argc, char** argv) {
       case kText: options.text = true; break;
       case kPaper:
         options.paper = pclpreview::paperFromName(optarg);
-        if (!options.paper) usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
+        if (!options.paper)
+          usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
         break;
       case 'h':
         std::fputs(kHelp, stdout);

@@ -23,7 +23,8 @@ std::string piecewiseView(std::span<const uint8_t> bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::span<const uint8_t> one = bytes.subspan(i, 1);
     pclpreview::PclEvent event;
-    while (pclpreview::nextPclEvent(parser, one, event)) pclpreview::applyEvent(layout, event, sink);
+    while (pclpreview::nextPclEvent(parser, one, event))
+      pclpreview::applyEvent(layout, event, sink);
   }
   pclpreview::finishLayout(layout, sink);
   return out;

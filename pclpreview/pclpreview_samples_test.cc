@@ -103,7 +103,7 @@ TEST_F(RealListings, TextViewShowsTheCalculatorsCharacters) {
     EXPECT_EQ(lines[2], "");
     for (size_t i = 0; i < listing.size(); ++i)
       EXPECT_EQ(lines[3 + i], asCalculatorShows(listing[i])) << "listing line " << i + 1;
-    // The trailer: the carriage-return glyph ("<" under ─, then ┘), ü from PC-8, the date line.
+    // The trailer: the carriage-return glyph ("<" under ─, then ┘), ü of PC-8, the date line.
     size_t legend = lines.size() - 3;
     EXPECT_EQ(lines[legend], "   Das Zeichen ←┘ steht für Carriage Return !");
     EXPECT_EQ(lines[legend + 1], "");

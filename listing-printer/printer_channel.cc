@@ -35,6 +35,8 @@ constexpr int kProbeTimeoutMs = 3000;
 constexpr int kJobTimeoutMs = 60000;
 // A driver without poll support says "ready" while it still refuses: retry at this pace instead.
 constexpr int kRetryPauseMs = 20;
+// How long a print server may take to close its side after the job's end.
+constexpr int kDrainTimeoutMs = 10000;
 
 constexpr const char* kDefaultDevice = "/dev/lp0";
 constexpr std::string_view kSocketScheme = "socket://";
@@ -320,6 +322,37 @@ void send(std::string_view bytes, os::CodeLocation where) {
                          " seconds",
                      0, where, "check that the printer is switched on, online and has paper");
   os::fatalIoError(dos, what, err, where);
+}
+
+void closePrinter(os::CodeLocation where) {
+  if (channel.fd < 0) return;
+  int fd = channel.fd;
+  channel.fd = -1;
+  std::string what = "cannot finish the job on the printer " + channel.name;
+  if (channel.kind == Kind::Socket) {
+    if (shutdown(fd, SHUT_WR) < 0) {
+      int err = errno;
+      os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
+    }
+    // Whatever the server sends back (status bytes) is read and dropped until it closes.
+    auto deadline = Clock::now() + std::chrono::milliseconds(kDrainTimeoutMs);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd pfd = {fd, POLLIN, 0};
+      int rc = poll(&pfd, 1, static_cast<int>(left.count()));
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc <= 0) break;
+      char discard[512];
+      ssize_t n = recv(fd, discard, sizeof discard, 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+    }
+  }
+  if (close(fd) < 0 && errno != EINTR) {
+    int err = errno;
+    os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
+  }
 }
 
 std::string_view destinationName() { return channel.name; }

@@ -24,6 +24,11 @@ bool tryProbeWrite(std::string_view bytes);
 // job's time-out, ends the program with the fatal I/O error report (152, 159 or 160).
 void send(std::string_view bytes, os::CodeLocation where = os::codeLocation());
 
+// Ends the job on the channel: a print server is told the job is complete and given time to take
+// it all before the connection closes (closing at once could reset the connection and lose the
+// end of the job); a device or file is closed with its result checked.
+void closePrinter(os::CodeLocation where = os::codeLocation());
+
 // What LPT1 stands for, for messages ("/dev/lp0", "socket://printer:9100").
 std::string_view destinationName();
 

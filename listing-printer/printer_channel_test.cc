@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,38 @@ TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {
     close(peer);
     close(server);
   }
+}
+
+// A print server that talks back (status bytes) still gets the whole job: the end of the job must
+// not reset the connection while the server reads.
+TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string job(256 * 1024, 'x');
+  std::string received;
+  std::thread peer([&] {
+    int fd = accept(server, nullptr, nullptr);
+    if (fd < 0) return;
+    if (write(fd, "status\n", 7) != 7) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    received = readBytes(fd, job.size() + 1);
+    close(fd);
+  });
+  useLpt1("socket://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  printer::openPrinter();
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  printer::send(job);
+  printer::closePrinter();
+  peer.join();
+  close(server);
+  EXPECT_EQ(received.size(), job.size() + 1);
 }
 
 TEST_F(PrinterChannel, PrintServerWithoutPortUsesAppSocketPort) {

@@ -47,6 +47,7 @@ void probePrinter() {
 void finishJob() {
   printer::send("\x1b(10U");
   printer::send("\f");
+  printer::closePrinter();
 }
 
 void leaveProgram(int exitCode) {

@@ -39,6 +39,7 @@ int createFile(const std::string& path) {
   return fd;
 }
 
+// Where one of cairo's output streams goes; a failed write ends the program.
 struct StreamTarget {
   int fd;
   const std::string* path;
@@ -50,11 +51,11 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The PDF's stream target lives as long as the surface; there is one PDF per run.
-struct PdfStreamState {
-  StreamTarget target;  // where the PDF surface writes
-};
-PdfStreamState pdfStream;
+cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<CairoOutput*>(closure);
+  os::writeAll(out->fd, data, length, os::IoKind::Write, out->path);
+  return CAIRO_STATUS_SUCCESS;
+}
 
 cairo_font_face_t* findFont() {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
@@ -169,9 +170,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.face = findFont();
   if (kind != ImageKind::Pdf) return;
   out.fd = createFile(path);
-  pdfStream.target = {out.fd, &out.path};
-  out.pdf = cairo_pdf_surface_create_for_stream(writeToFile, &pdfStream.target, geometry.width,
-                                                geometry.height);
+  out.pdf = cairo_pdf_surface_create_for_stream(writeToPdf, &out, geometry.width, geometry.height);
   if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot start the PDF", cairo_surface_status(out.pdf));
   cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, "pclpreview");

@@ -27,6 +27,7 @@ struct CairoOutput {
 };
 
 // Creates the PDF file (or nothing yet for PNG) and finds the font; ends the program on failure.
+// `out` must stay where it is until it is closed: the PDF surface writes through it.
 void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
                      const PageGeometry& geometry);
 

@@ -234,6 +234,12 @@ TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {
   EXPECT_NE(r.err.find("pclpreview: cannot write to standard output: No space left on device"),
             std::string::npos)
       << r.err;
+  // A PDF on a full disk.
+  std::string pdf = dir_ + "/full.pdf";
+  std::filesystem::create_symlink("/dev/full", pdf);
+  Result image = run({"-o", pdf, in});
+  EXPECT_EQ(image.exitCode, 101);
+  EXPECT_NE(image.err.find("pclpreview: cannot write to " + pdf), std::string::npos) << image.err;
 }
 
 }  // namespace

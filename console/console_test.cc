@@ -363,7 +363,7 @@ struct Rig {
         SCOPED_TRACE("console cell " + std::to_string(column) + "," + std::to_string(row));
         if (!want.written) {
           if (fill) {
-            ASSERT_TRUE(got.chars[0] == char32_t(fill) || got.chars[0] == ' ');
+            ASSERT_TRUE(got.chars[0] == char32_t(fill) || got.chars[0] == ' ' || got.chars[0] == 0);
           }
           continue;
         }
@@ -484,6 +484,23 @@ TEST(ConsoleRender, ScrollingMovesRowsInsteadOfDrawingThem) {
     console::writeLineEnd();
     EXPECT_LE(rig.update(), c.maxBytes);
     rig.expectShowsState();
+  }
+}
+
+TEST(ConsoleRender, ClearingErasesRowsButNotBeyondTheConsole) {
+  const struct {
+    int columns;
+    size_t maxBytes;
+  } cases[] = {{80, 250}, {100, 2200}};
+  for (const auto& c : cases) {
+    Rig rig(c.columns, 25, 25, '.');
+    console::setUpDetached({}, 0x17);
+    console::clearWindow();
+    EXPECT_LE(rig.update(), c.maxBytes) << c.columns;
+    rig.expectShowsState();
+    if (c.columns > 80) {
+      EXPECT_EQ(rig.emulator.cell(81, 1).chars[0], U'.');
+    }
   }
 }
 

@@ -77,6 +77,9 @@ int main() {
   std::printf("full screen of 2000 cells in three attributes: %zu bytes drawn, %zu bytes redrawn\n",
               first, again);
 
+  console::clearWindow();
+  std::printf("clearing that screen: %zu bytes\n", update(screen));
+
   Terminal scrolling = startAt(25);
   for (int line = 0; line < 30; ++line) {
     console::writeField("a line of output that scrolls the screen");

@@ -250,6 +250,28 @@ int rewriteCost(const Shown& shown, const ShownCell* row, int from, int to) {
   return cost;
 }
 
+// Whether the rest of the row from `column` is blanks in one attribute, worth erasing at once
+// (only where the console reaches the terminal's right edge: the cells beyond are not ours).
+bool erasesToTheEnd(const Shown& shown, const ConsoleState& state, const Placement& p,
+                    bool noColor, bool paintAll, int row, int column, const ShownCell& blank) {
+  if (blank.ch != ' ' || p.columns != p.termColumns) return false;
+  int changed = 0;
+  for (int rest = column; rest <= p.columns; ++rest) {
+    const Cell& cell = state.cells[row - 1][rest - 1];
+    const ShownCell& now = shown.cells[row - 1][rest - 1];
+    ShownCell want;
+    if (wanted(cell, now, noColor, paintAll, want)) {
+      ++changed;
+    } else if (!now.known) {
+      return false;  // the terminal's own: it stays
+    } else {
+      want = now;
+    }
+    if (want.ch != ' ' || want.attr != blank.attr) return false;
+  }
+  return changed > 3;
+}
+
 void drawRow(Shown& shown, const ConsoleState& state, const Placement& p, bool noColor,
              bool paintAll, int row, std::string& out) {
   int termRow = p.firstRow + row - p.viewTop;
@@ -267,6 +289,12 @@ void drawRow(Shown& shown, const ConsoleState& state, const Placement& p, bool n
       }
     }
     moveTo(shown, termRow, column, out);
+    if (erasesToTheEnd(shown, state, p, noColor, paintAll, row, column, want)) {
+      setAttribute(shown, want.attr, out);
+      out += "\x1b[K";
+      for (int rest = column; rest <= p.columns; ++rest) cells[rest - 1] = want;
+      return;
+    }
     drawCell(shown, p, cells[column - 1], want, out);
   }
 }

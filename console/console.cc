@@ -238,18 +238,19 @@ void startState() {
 
 void setUp() {
   startState();
-  int column = 1, row = 1;
+  TerminalStart start;
   std::string error;
-  if (!openTerminal(column, row, error)) {
+  if (!openTerminal(start, error)) {
     std::string line = os::programName() + ": no terminal: " + error + "\n";
     std::fputs(line.c_str(), stderr);
     os::exitProgram(1);
   }
   module.attached = true;
-  module.state.cursorX = column;
-  module.state.cursorY = row;
+  module.state.cursorX = start.column;
+  module.state.cursorY = start.row;
   const char* term = std::getenv("TERM");
   resetKeyDecoder(module.decoder, term != nullptr && std::string_view(term) == "linux");
+  module.decoder.eraseByte = start.eraseByte;
   os::setCleanupHook(cleanup);
   std::atexit(cleanup);
 }

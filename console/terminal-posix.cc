@@ -538,7 +538,7 @@ bool environmentSet(const char* name) {
 
 }  // namespace
 
-bool openTerminal(int& column, int& row, std::string& error) {
+bool openTerminal(TerminalStart& start, std::string& error) {
   term = TerminalModule{};
   term.fd = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (term.fd < 0 || tcgetattr(term.fd, &term.saved) != 0) {
@@ -570,12 +570,14 @@ bool openTerminal(int& column, int& row, std::string& error) {
   term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
   term.shown.cursorRow = std::clamp(cursorRow, 1, rows);
   term.shown.cursorColumn = std::clamp(cursorColumn, 1, columns);
-  column = std::min(term.shown.cursorColumn, kColumns);
-  row = consoleRow;
-  ConsoleState start;
-  start.cursorX = column;
-  start.cursorY = row;
-  prepareRestore(start);
+  start.column = std::min(term.shown.cursorColumn, kColumns);
+  start.row = consoleRow;
+  cc_t erase = term.saved.c_cc[VERASE];
+  start.eraseByte = erase == 8 ? 8 : 127;
+  ConsoleState initial;
+  initial.cursorX = start.column;
+  initial.cursorY = start.row;
+  prepareRestore(initial);
   return true;
 }
 

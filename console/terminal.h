@@ -71,9 +71,15 @@ Changes takeChanges();
 
 // The terminal driver on the controlling terminal.
 
-// Opens /dev/tty in raw mode and finds where the console stands; the cursor's console position
-// goes to `column` and `row`. False with the reason in `error` when there is no terminal.
-bool openTerminal(int& column, int& row, std::string& error);
+// What the console learns of the terminal at start.
+struct TerminalStart {
+  int column = 1, row = 1;  // the cursor's console position
+  uint8_t eraseByte = 127;  // the byte its Backspace sends (termios VERASE)
+};
+
+// Opens /dev/tty in raw mode and finds where the console stands. False with the reason in
+// `error` when there is no terminal.
+bool openTerminal(TerminalStart& start, std::string& error);
 
 // Sends what changed, in one write.
 void updateTerminal(const ConsoleState& state, Changes& changes);

@@ -29,6 +29,7 @@ struct ConsoleModule {
   Changes changes;             // scrolls and bells since the terminal's last update
   int toneHertz = 0;           // a started tone not yet sounded; 0: none
   timespec lastKeyByte{};      // when the decoder last got a byte (its time-outs count from it)
+  bool exitHooked = false;     // the restore is registered with atexit
 };
 ConsoleModule module;
 
@@ -238,21 +239,24 @@ void startState() {
 
 void setUp() {
   startState();
+  // The restore is in place before the terminal changes, so that a failure on the way restores it.
+  os::setCleanupHook(cleanup);
+  if (!module.exitHooked) std::atexit(cleanup);
+  module.exitHooked = true;
+  module.attached = true;
   TerminalStart start;
   std::string error;
   if (!openTerminal(start, error)) {
+    module.attached = false;
     std::string line = os::programName() + ": no terminal: " + error + "\n";
     std::fputs(line.c_str(), stderr);
     os::exitProgram(1);
   }
-  module.attached = true;
   module.state.cursorX = start.column;
   module.state.cursorY = start.row;
   const char* term = std::getenv("TERM");
   resetKeyDecoder(module.decoder, term != nullptr && std::string_view(term) == "linux");
   module.decoder.eraseByte = start.eraseByte;
-  os::setCleanupHook(cleanup);
-  std::atexit(cleanup);
 }
 
 const ConsoleState& state() { return module.state; }

@@ -69,6 +69,7 @@ TerminalModule term;
 volatile sig_atomic_t resizedFlag = 0;      // SIGWINCH came
 volatile sig_atomic_t interruptedFlag = 0;  // SIGINT came
 volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1: none
+volatile sig_atomic_t rawMode = 0;          // the terminal is in raw mode: its settings need restoring
 
 Attribute rendered(Attribute attr, bool noColor) {
   return noColor ? static_cast<Attribute>((attr & 0x80) | kDefaultAttribute) : attr;
@@ -419,9 +420,10 @@ void onResize(int) {
 // program as it would have.
 void onEndingSignal(int signal) {
   int index = restoreIndex;
-  if (index >= 0 && term.fd >= 0) {
-    ssize_t ignored = write(term.fd, term.restore.bytes[index], term.restore.length[index]);
-    (void)ignored;
+  if (rawMode) {
+    // Nothing can be done here about a terminal that refuses; the signal ends the program anyway.
+    if (index >= 0 && write(term.fd, term.restore.bytes[index], term.restore.length[index]) < 0) {
+    }
     tcsetattr(term.fd, TCSANOW, &term.saved);
   }
   raise(signal);  // the handler was reset: the default action follows when this returns
@@ -557,10 +559,11 @@ bool openTerminal(TerminalStart& start, std::string& error) {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(term.fd, TCSADRAIN, &raw) != 0) terminalFailed("set up", errno, os::IoKind::Read);
   installHandler(SIGINT, onInterrupt, SA_RESTART);
   installHandler(SIGWINCH, onResize, SA_RESTART);
   for (int signal : kEndingSignals) installHandler(signal, onEndingSignal, SA_RESETHAND);
+  rawMode = 1;
+  if (tcsetattr(term.fd, TCSADRAIN, &raw) != 0) terminalFailed("set up", errno, os::IoKind::Read);
 
   int columns = 0, rows = 0;
   terminalSize(columns, rows);
@@ -633,6 +636,7 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
   }
   // Nothing is left to do when the terminal refuses its own settings back (it is gone).
   if (tcsetattr(term.fd, TCSADRAIN, &term.saved) != 0) term.broken = true;
+  rawMode = 0;
   close(term.fd);
   term.fd = -1;
 }

@@ -518,6 +518,34 @@ TEST(ConsoleRender, AShortTerminalShowsWhatFitsAroundTheCursor) {
   EXPECT_EQ(rig.placement.viewTop, 11);
 }
 
+TEST(ConsolePlacement, KeepsTheCursorWhereTheTerminalHasIt) {
+  const struct {
+    const char* name;
+    int termRows, cursorRow, consoleRow;  // consoleRow 0: a fresh start
+    int wantFirstRow, wantViewTop, wantConsoleRow;
+  } cases[] = {
+      {"25 rows: the console covers them", 25, 10, 0, 1, 1, 10},
+      {"taller, cursor within the first 25 rows", 50, 25, 0, 1, 1, 25},
+      {"taller, cursor below: the console at the foot", 50, 30, 0, 26, 1, 5},
+      {"shorter: the view shows the console's foot", 15, 15, 0, 1, 11, 25},
+      {"shorter, cursor at the top", 15, 1, 0, 1, 11, 11},
+      {"resized taller: the cursor's row stays", 40, 20, 12, 9, 1, 12},
+      {"resized, the console cannot stand that high", 40, 3, 12, 1, 1, 12},
+      {"resized shorter: the view holds the cursor's row", 10, 4, 12, 1, 9, 12},
+      {"resized shorter near the top", 10, 8, 3, 1, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int consoleRow = c.consoleRow;
+    console::Placement p = console::placeConsole(80, c.termRows, c.cursorRow, consoleRow);
+    EXPECT_EQ(p.firstRow, c.wantFirstRow);
+    EXPECT_EQ(p.viewTop, c.wantViewTop);
+    EXPECT_EQ(consoleRow, c.wantConsoleRow);
+    EXPECT_EQ(p.rows, std::min(c.termRows, 25));
+    EXPECT_LE(p.firstRow + p.rows - 1, c.termRows);
+  }
+}
+
 // Random console work drawn at random moments: the terminal always shows the state.
 TEST(ConsoleRender, RandomWorkIsShownExactly) {
   const struct {

@@ -92,7 +92,7 @@ void pollKeys() {
   if (module.attached) {
     std::string bytes;
     bool interrupted = false;
-    readTerminal(module.state, 0, bytes, interrupted);
+    readTerminal(0, bytes, interrupted);
     if (interrupted) interrupt();
     feedBytes(bytes);
     int wait = keyWaitTimeoutMs(module.decoder);
@@ -201,7 +201,7 @@ void waitForCode() {
     }
     std::string bytes;
     bool interrupted = false;
-    readTerminal(module.state, wait, bytes, interrupted);
+    readTerminal(wait, bytes, interrupted);
     if (interrupted) interrupt();
     if (!bytes.empty()) {
       feedBytes(bytes);

@@ -513,8 +513,9 @@ void terminalSize(int& columns, int& rows) {
   }
 }
 
-// After a resize: finds the console again by the cursor and draws all of it.
-void redrawAfterResize(const ConsoleState& state) {
+// After a resize: finds the console again by the cursor; the next render draws all of it (the
+// scrolls waiting for the terminal are in what it draws).
+void placeAfterResize(const ConsoleState& state, Changes& changes) {
   resizedFlag = 0;
   int columns = 0, rows = 0;
   terminalSize(columns, rows);
@@ -527,10 +528,7 @@ void redrawAfterResize(const ConsoleState& state) {
   if (!queryCursor(cursorRow, cursorColumn)) cursorRow = old.firstRow + consoleRow - old.viewTop;
   term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
   forgetShown(term.shown);
-  term.out.clear();
-  renderUpdate(term.shown, term.placement, state, Changes{}, term.noColor, term.out);
-  sendAll(term.out);
-  prepareRestore(state);
+  changes.scrollCount = 0;
 }
 
 bool environmentSet(const char* name) {
@@ -586,7 +584,7 @@ bool openTerminal(TerminalStart& start, std::string& error) {
 
 void updateTerminal(const ConsoleState& state, Changes& changes) {
   if (term.fd < 0 || term.closing || term.broken) return;
-  if (resizedFlag) redrawAfterResize(state);
+  if (resizedFlag) placeAfterResize(state, changes);
   term.out.clear();
   renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
   changes = Changes{};
@@ -594,16 +592,15 @@ void updateTerminal(const ConsoleState& state, Changes& changes) {
   prepareRestore(state);
 }
 
-void readTerminal(const ConsoleState& state, int timeoutMs, std::string& bytes, bool& interrupted) {
+void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
   if (term.fd < 0) return;
-  if (resizedFlag) redrawAfterResize(state);
   if (!term.backlog.empty()) {
     bytes += term.backlog;
     term.backlog.clear();
     timeoutMs = 0;
   }
-  readWithin(timeoutMs, bytes);
-  if (resizedFlag) redrawAfterResize(state);
+  // A resize ends the wait too; the console's next update draws it.
+  if (!resizedFlag) readWithin(timeoutMs, bytes);
   if (interruptedFlag) {
     interruptedFlag = 0;
     interrupted = true;
@@ -625,7 +622,7 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
   restoreIndex = -1;  // from here on a signal finds nothing left to restore
   if (!term.broken) {
     // The last update and the restore go out as one write.
-    if (resizedFlag) redrawAfterResize(state);
+    if (resizedFlag) placeAfterResize(state, changes);
     term.out.clear();
     renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
     changes = Changes{};

@@ -85,8 +85,8 @@ bool openTerminal(TerminalStart& start, std::string& error);
 void updateTerminal(const ConsoleState& state, Changes& changes);
 
 // Waits up to `timeoutMs` (-1: no limit, 0: no wait) for key bytes and appends them to `bytes`.
-// A resize is drawn here; a SIGINT sets `interrupted`.
-void readTerminal(const ConsoleState& state, int timeoutMs, std::string& bytes, bool& interrupted);
+// A resize ends the wait (the next update draws the console again); a SIGINT sets `interrupted`.
+void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted);
 
 // Sounds a tone of `hertz` for `milliseconds` (the bell; its pitch on the Linux console).
 void terminalTone(int hertz, int milliseconds);

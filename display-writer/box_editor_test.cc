@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "display-writer/grid_fixture.h"
 
 namespace {
 
@@ -28,20 +29,8 @@ std::string times(const std::string& keys, int n) {
 // From cell (1, 1) to cell (22, 7).
 const std::string kToLastCell = times(kDown, 6) + times(kRight, 21);
 
-struct Placement {
-  int column;  // 1-based
-  int row;     // 1-based
-  std::string text;
-};
-
-display::DisplayGrid gridWith(const std::vector<Placement>& placements) {
-  display::DisplayGrid grid;
-  for (auto& row : grid) row.fill(' ');
-  for (const Placement& p : placements)
-    for (size_t i = 0; i < p.text.size(); ++i)
-      grid[p.row - 1][p.column - 1 + i] = static_cast<uint8_t>(p.text[i]);
-  return grid;
-}
+using display::gridWith;
+using display::Placement;
 
 uint8_t screenByte(int column, int row) {
   return console::state().cells[row - 1][column - 1].ch;

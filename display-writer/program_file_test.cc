@@ -1,4 +1,5 @@
 #include "display-writer/program_file.h"
+#include "display-writer/grid_fixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,20 +16,8 @@
 
 namespace {
 
-struct Placement {
-  int column;  // 1-based
-  int row;     // 1-based
-  std::string text;
-};
-
-display::DisplayGrid gridWith(const std::vector<Placement>& placements) {
-  display::DisplayGrid grid;
-  for (auto& row : grid) row.fill(' ');
-  for (const Placement& p : placements)
-    for (size_t i = 0; i < p.text.size(); ++i)
-      grid[p.row - 1][p.column - 1 + i] = static_cast<uint8_t>(p.text[i]);
-  return grid;
-}
+using display::gridWith;
+using display::Placement;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

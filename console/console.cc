@@ -47,8 +47,8 @@ int64_t lastKeyByteMs() {
   return int64_t(module.lastKeyByte.tv_sec) * 1000 + module.lastKeyByte.tv_nsec / 1000000;
 }
 
-void updateNow() {
-  if (module.attached) updateTerminal(module.state, module.changes);
+void updateNow(bool othersWriteNext = false) {
+  if (module.attached) updateTerminal(module.state, module.changes, othersWriteNext);
   module.changes = Changes{};
 }
 
@@ -385,6 +385,7 @@ void waitMs(int milliseconds) {
 
 void setBreakCheck(bool on) { module.state.breakCheck = on; }
 
-void flush() { updateNow(); }
+// What the program does next may write to the same terminal (standard output).
+void flush() { updateNow(true); }
 
 }  // namespace console

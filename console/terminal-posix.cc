@@ -582,7 +582,7 @@ bool openTerminal(TerminalStart& start, std::string& error) {
   return true;
 }
 
-void updateTerminal(const ConsoleState& state, Changes& changes) {
+void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWriteNext) {
   if (term.fd < 0 || term.closing || term.broken) return;
   if (resizedFlag) placeAfterResize(state, changes);
   term.out.clear();
@@ -590,6 +590,10 @@ void updateTerminal(const ConsoleState& state, Changes& changes) {
   changes = Changes{};
   sendAll(term.out);
   prepareRestore(state);
+  if (othersWriteNext) {
+    term.shown.cursorRow = term.shown.cursorColumn = 0;
+    term.shown.sgrKnown = false;
+  }
 }
 
 void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {

@@ -81,8 +81,9 @@ struct TerminalStart {
 // `error` when there is no terminal.
 bool openTerminal(TerminalStart& start, std::string& error);
 
-// Sends what changed, in one write.
-void updateTerminal(const ConsoleState& state, Changes& changes);
+// Sends what changed, in one write. `othersWriteNext`: something else may write to the terminal
+// now (standard output on the same terminal), so its cursor and attribute are not trusted after.
+void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWriteNext = false);
 
 // Waits up to `timeoutMs` (-1: no limit, 0: no wait) for key bytes and appends them to `bytes`.
 // A resize ends the wait (the next update draws the console again); a SIGINT sets `interrupted`.

@@ -36,6 +36,7 @@ constexpr int kAnsiColour[] = {
 };
 static_assert(sizeof kAnsiColour / sizeof kAnsiColour[0] == 8);
 
+constexpr size_t kHiddenCursorBytes = 200;  // updates longer than this hide the cursor meanwhile
 constexpr int kCursorReportTimeoutMs = 300;  // how long a terminal may take to say where its cursor is
 constexpr const char* kTerminalPath = "/dev/tty";
 
@@ -340,6 +341,7 @@ void forgetShown(Shown& shown) { shown = Shown{}; }
 
 void renderUpdate(Shown& shown, Placement& placement, const ConsoleState& state,
                   const Changes& changes, bool noColor, std::string& out) {
+  size_t start = out.size();
   // When the view of a short terminal moves, its rows show other console rows: all drawn again.
   bool moved = followCursor(placement, state.cursorY);
   if (moved) {
@@ -353,6 +355,11 @@ void renderUpdate(Shown& shown, Placement& placement, const ConsoleState& state,
   int cursorRow = placement.firstRow + state.cursorY - placement.viewTop;
   if (cursorRow >= 1 && cursorRow <= placement.termRows)
     moveTo(shown, cursorRow, std::min(state.cursorX, placement.termColumns), out);
+  // A large update is drawn with the cursor hidden, so that it does not flicker across the screen.
+  if (out.size() - start > kHiddenCursorBytes) {
+    out.insert(start, "\x1b[?25l");
+    out += "\x1b[?25h";
+  }
   out.append(static_cast<size_t>(changes.bells), '\a');
 }
 

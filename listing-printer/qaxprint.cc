@@ -209,8 +209,8 @@ void reportMissingHeadMarker() {
 }  // namespace listing
 
 int main(int argc, char** argv) {
-  console::setUp();
   os::setProgramName("qaxprint");
+  console::setUp();
   printer::openPrinter();
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();

@@ -367,6 +367,19 @@ TEST(ConsoleE2e, WithoutATerminalSaysSoInOneLine) {
   EXPECT_EQ(r.stderrText.find('\n'), r.stderrText.size() - 1) << r.stderrText;
 }
 
+// The programs name themselves in that line, before they touch the printer or any file.
+TEST(ConsoleE2e, ProgramsWithoutATerminalNameThemselves) {
+  for (const std::string name : {"qaxprint", "lcdpage"}) {
+    RunOptions o;
+    o.argv = {programPath(name), "NAME"};
+    o.env = {"LPT1=/dev/null"};
+    const DetachedResult r = runWithoutTerminal(o);
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_EQ(r.stderrText.rfind(name + ": ", 0), 0u) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "") << name;
+  }
+}
+
 // Figures, not assertions: what the terminal gets for each character typed into a line and for
 // the full redraw after a resize.
 TEST(ConsoleE2e, BytesSentPerTypedCharacter) {

@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 scripts/build.sh
-bin=$root/${BUILD_DIR:-build}/bin
+build=${BUILD_DIR:-build}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
+bin=$build/bin
 out=${OUT_DIR:-$root/demo-output}
 mkdir -p "$out"
 rm -f "$out"/listing.pcl "$out"/listing*.png "$out"/listing.pdf

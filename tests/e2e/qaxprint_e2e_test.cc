@@ -115,6 +115,12 @@ class Qaxprint : public ::testing::Test {
   int reader_ = -1;
 };
 
+size_t countOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 bool showsOperatorPrompt(const e2e::Session& s) {
   return s.rowText(12) == rowWith(27, "Attention:  No printer connection!") &&
          s.rowText(14) == rowWith(32, " activate printer !") &&
@@ -304,6 +310,57 @@ TEST_F(Qaxprint, RefusedProbeAndEscape) {
   EXPECT_EQ(s.stdoutText(), "");
 }
 
+// The program run under strace, which fails the write system calls on `path` that `inject` names
+// ("when=4": the fourth) and logs those calls to `log`: a printer that fails the way the test
+// wants, seen by the real program.
+std::vector<std::string> underStrace(const fs::path& path, const fs::path& log,
+                                     const std::string& inject) {
+  EXPECT_TRUE(fs::exists("/usr/bin/strace")) << "strace injects the printer's failures";
+  std::vector<std::string> argv = {"/usr/bin/strace", "-o", log.string(), "-P", path.string(),
+                                   "-e", "trace=write"};
+  if (!inject.empty()) argv.insert(argv.end(), {"-e", "inject=write:" + inject});
+  return argv;
+}
+
+// A function key at the operator prompt is two keys (0, then its scan code): with the printer still
+// refusing, the first retry's prompt is cleared at once by the second retry.
+TEST_F(Qaxprint, FunctionKeyAtThePromptRetriesTwice) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  e2e::RunOptions o = options({"ONE"}, "/dev/full");
+  const fs::path log = dir_ / "strace.log";
+  std::vector<std::string> tracer = underStrace("/dev/full", log, "");
+  o.argv.insert(o.argv.begin(), tracer.begin(), tracer.end());
+  e2e::Session s(o);
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  s.settle();
+  s.type("\x1bOP");  // F1
+  s.settle(std::chrono::milliseconds(500));
+  expectOperatorPrompt(s);
+  s.type("\x1b");
+  ASSERT_EQ(s.waitExit(kLong), 1) << s.screenText() << s.stderrText();
+  EXPECT_EQ(countOf(readFile(log), "write("), 3u) << readFile(log);
+}
+
+// The printer runs out of paper in the middle of the job: its fourth write fails with ENOSPC.
+// Error 159, the job is cut there with no form feed, the "Printing the file" line stays.
+TEST_F(Qaxprint, PaperOutDuringTheJob) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  e2e::RunOptions o = options({"ONE"});
+  std::vector<std::string> tracer =
+      underStrace(printerPath_, dir_ / "strace.log", "error=ENOSPC:when=4");
+  o.argv.insert(o.argv.begin(), tracer.begin(), tracer.end());
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 159) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(std::regex_match(s.stdoutText(),
+                               std::regex("Runtime error 159 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << s.stdoutText();
+  EXPECT_NE(s.stderrText().find("No space left on device"), std::string::npos) << s.stderrText();
+  EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V");
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : ONE.APP"));
+  EXPECT_NE(s.rowText(24), kBlankRow);  // rows 13 to 25 are not cleared
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // The FIFO's reader takes a few bytes and goes away: a device write fault, reported; the screen
 // stays as it was and no form feed follows.
 TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
@@ -379,12 +436,6 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
     close(reader_);
     reader_ = -1;
   }
-}
-
-size_t countOf(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // The real listings have no head marker: with "+k" they print whole, escapes as the printer's

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   console::setUp();
   console::clearWindow();
   if (commandLine.params.size() == 1)
-    flow.programName = commandLine.params[0];
+    flow.programName = commandLine.params[0].substr(0, kNameCapacity);
   else
     askProgramName();
   display::createProgramFile(flow.programName);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 
@@ -105,6 +106,10 @@ void writeLine(const std::string& text) {
 }  // namespace
 
 void createProgramFile(const std::string& programName) {
+  // A pipe or FIFO whose reader has gone must fail the write (a device write fault) instead of
+  // ending the program with the terminal still raw.
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+    os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
   if (os::cleanupHook() != removeTemporaryFile) {
     programFile.nextCleanup = os::cleanupHook();
     os::setCleanupHook(removeTemporaryFile);

@@ -188,6 +188,59 @@ TEST_F(LcdpageTest, AFifoIsWrittenDirectly) {
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"pipe"});
 }
 
+// A FIFO whose reader has gone: the program is a device write fault, not a broken pipe that would
+// leave the terminal raw.
+TEST_F(LcdpageTest, AFifoWhoseReaderLeftIsAWriteFault) {
+  std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  e2e::Session s(lcdpage({"pipe"}));
+  bool shown = s.waitForText("Hit escape when finished");
+  ASSERT_EQ(close(reader), 0);
+  ASSERT_TRUE(shown);
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 160);
+  std::smatch m;
+  std::string out = s.stdoutText();
+  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
+  EXPECT_EQ(m[1], "160");
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+// The double quote would end the calculator string: it only sounds the 220 Hz tone for 200 ms.
+TEST_F(LcdpageTest, TheDoubleQuoteSoundsTheTone) {
+  e2e::RunOptions options = lcdpage({"PROG"});
+  options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
+  e2e::Session s(options);
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("A\"B");
+  ASSERT_TRUE(s.waitForText("║AB "));
+  EXPECT_EQ(s.bellCount(), 1);
+  EXPECT_NE(s.terminalOutput().find("\x1b[10;220]\x1b[11;200]\a"), std::string::npos);
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"AB\"\r\n1 DISP\r\n" + kTail);
+}
+
+// A name is a text of at most 255 characters, and the file system gets the first 79 of them.
+TEST_F(LcdpageTest, ALongNameIsCut) {
+  e2e::Session s(lcdpage({std::string(300, 'q')}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.settle();
+  EXPECT_EQ(s.rowText(1), "Creating HP program " + std::string(60, 'Q'));
+  EXPECT_EQ(s.rowText(2), std::string(80, 'Q'));
+  EXPECT_EQ(s.rowText(3), std::string(80, 'Q'));
+  EXPECT_EQ(s.rowText(4), row(std::string(35, 'Q') + "...", 38));
+  EXPECT_EQ(s.rowText(6), row("Hit escape when finished", 24));
+  EXPECT_EQ(s.rowText(8), row(kTopBorder, 24));
+  EXPECT_EQ(s.rowText(16), row(kBottomBorder, 24));
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{std::string(79, 'q')});
+}
+
 // A typed session over an earlier file of the name: the file is replaced by the program.
 TEST_F(LcdpageTest, TypedSessionReplacesAnEarlierFile) {
   writeFile(dir_ + "/PROG", "an earlier program\r\n");

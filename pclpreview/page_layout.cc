@@ -6,14 +6,22 @@ namespace pclpreview {
 namespace {
 
 // The DeskJet 500C's defaults for a portrait page, as it applies them after ESC E:
-// - column 0, the default left margin (ESC & a 0 L), stands at the left edge of the printable
-//   area: 1/4 inch (6.4 mm) from the sheet's edge on letter paper, 3.2 mm on A4. Both leave 8
-//   inches up to the printable area's right edge, 80 columns at 10 cpi (ESC & k 0 S, ESC ( s 10 H);
-//   the default right margin is that edge, and with end-of-line wrap off (ESC & s 1 C) text past
-//   it is lost.
-// - the default top margin (ESC & l 3 E) is 1/2 inch: 3 lines at 6 lpi (ESC & l 6 D).
-// - the default text length (ESC & l # F) is the page length less 1 inch (the top margin and
-//   1/2 inch at the bottom): letter 66 - 6 = 60 lines, A4 70 - 6 = 64 lines (297 mm is 70.1).
+// - the printable area (HP's DeskJet 500 series technical reference, black cartridge): 1/4 inch
+//   left and right on letter, 3.1 mm left and 3.6 mm right on A4, 0.1 inch at the top and
+//   0.4 inch at the bottom. Either paper leaves 8 inches across: 80 columns at 10 cpi
+//   (ESC & k 0 S, ESC ( s 10 H).
+// - column 0, the default left margin (ESC & a 0 L), is the left edge of the logical page; we put
+//   that edge at the printable area's left edge: 1/4 inch on letter. On A4 the 3.2 mm is an
+//   estimate (1/8 inch, as other HP notes give the left margin): it ends column 79 at the
+//   printable area's right edge, and the truth lies within a few tenths of a millimetre of it.
+// - the default right margin is the logical page's right edge; with end-of-line wrap off
+//   (ESC & s 1 C, the default) text past it is lost.
+// - the default top margin (ESC & l # E) is 1/2 inch below the sheet's top edge with perforation
+//   skip on (ESC & l 1 L, the default): 3 lines at 6 lpi (ESC & l 6 D). The first baseline is
+//   3/4 of a line below that.
+// - the default text length (ESC & l # F) is the page length in whole lines (HP: letter 66, A4 70
+//   at 6 lpi) less the top margin, less 1/2 inch more: letter 66 - 3 - 3 = 60 lines, A4
+//   70 - 3 - 3 = 64. Both leave more than the 0.4 inch at the bottom that the printer cannot reach.
 // Columns: paper, sheet width and height (points), left edge of column 0 (points), columns, lines.
 struct PaperRow {
   Paper paper;

@@ -1,5 +1,6 @@
 #include "pclpreview/cairo_render.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "pclpreview/preview.h"
+#include "pclpreview/symbol_sets.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
@@ -114,6 +116,30 @@ TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
   // The backspace put ─ into the same cell, not the next one.
   EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 6), 0);
   EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 4), 0);
+}
+
+// Fontconfig's own account of the font: it has a glyph for every character the three sets print,
+// so that no page shows the font's box for a missing one.
+TEST(CairoFont, CoversEveryGlyphOfTheThreeSets) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono"));
+  ASSERT_NE(pattern, nullptr);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  ASSERT_NE(match, nullptr);
+  FcCharSet* charset = nullptr;
+  ASSERT_EQ(FcPatternGetCharSet(match, FC_CHARSET, 0, &charset), FcResultMatch);
+  for (SymbolSet set : {SymbolSet::Pc8, SymbolSet::Pc850, SymbolSet::Roman8})
+    for (int byte = 0; byte < 256; ++byte) {
+      char32_t glyph = glyphOf(set, static_cast<uint8_t>(byte));
+      if (glyph == 0) continue;
+      EXPECT_TRUE(FcCharSetHasChar(charset, glyph))
+          << "set " << static_cast<int>(set) << ", byte " << byte << ": U+" << std::hex
+          << static_cast<uint32_t>(glyph);
+    }
+  FcPatternDestroy(match);
 }
 
 TEST_F(CairoRender, PngPagesAreNumberedFiles) {

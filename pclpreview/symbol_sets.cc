@@ -57,6 +57,22 @@ constexpr ControlGlyph kPcControlGlyphs[] = {
 };
 static_assert(std::size(kPcControlGlyphs) == 33);
 
+// Where iconv's character does not show the printer's glyph: the no-break space (0xFF of the PC
+// sets) and the soft hyphen (PC-850 0xF0) are invisible or mere hints off paper, and Roman-8's
+// grave accent (0xA9) comes as a modifier letter that few monospace fonts have (DejaVu Sans Mono
+// has not), where the plain accent looks the same.
+// Columns: character from iconv, character shown.
+struct Substitute {
+  char32_t fromIconv;
+  char32_t shown;
+};
+constexpr Substitute kSubstitutes[] = {
+    {U'\u00A0', U' '},  // no-break space: a blank on paper
+    {U'\u00AD', U'-'},  // soft hyphen
+    {U'\u02CB', U'`'},  // modifier letter grave accent
+};
+static_assert(std::size(kSubstitutes) == 3);
+
 // Columns: symbol set, iconv name of its byte layout.
 struct SetEncoding {
   SymbolSet set;
@@ -103,8 +119,8 @@ void buildTables() {
       char32_t c = decodeByte(cd, static_cast<uint8_t>(byte));
       // C0 and C1 controls print nothing in Roman-8; the PC sets get their glyphs below.
       if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = 0;
-      // The no-break space is a blank on paper.
-      if (c == 0xA0) c = U' ';
+      for (const Substitute& row : kSubstitutes)
+        if (c == row.fromIconv) c = row.shown;
       table[static_cast<size_t>(byte)] = c;
     }
     if (iconv_close(cd) != 0) {

@@ -30,8 +30,9 @@ TEST(TextView, ShowsEachByteAsTheGlyphOfItsSymbolSet) {
       // PC-850 and Roman-8 for single characters, then back to PC-8.
       {"\x1b(12U\xb8\xcf\xdd\xd0\x9e\xee\x1b(10U\xb8", "©¤¦ð×¯╕\n"},
       {"\x1b(8U\xbf\xb0\x1b(10U\xbf", "¢¯┐\n"},
-      // The no-break space at 0xFF of the PC sets is a blank.
+      // The no-break space at 0xFF of the PC sets is a blank; the soft hyphen prints as a hyphen.
       {"A\xff" "B", "A B\n"},
+      {"\x1b(12U\xf0\x1b(8U\xa9", "-`\n"},
       // Roman-8 prints nothing for its control range: the cursor does not move.
       {"\x1b(8UA\x14\x1a" "B", "AB\n"},
       // Transparent print data prints the bytes that are otherwise controls.

@@ -19,15 +19,18 @@ using pclpreview::ImageKind;
 
 constexpr int kUsageError = 2;
 
+// Lines of at most 79 columns, so that the help reads on an 80-column terminal.
 constexpr const char* kHelp =
     "Usage: pclpreview [OPTION]... [FILE]\n"
-    "Lays out a PCL stream for the HP DeskJet 500C, such as qaxprint writes, as the printer\n"
-    "prints it in text mode. With no FILE, or when FILE is -, reads standard input.\n"
+    "Lays out a PCL stream for the HP DeskJet 500C, such as qaxprint writes, as the\n"
+    "printer prints it in text mode. With no FILE, or when FILE is -, reads standard\n"
+    "input.\n"
     "\n"
-    "  -o, --output=FILE  write the pages to FILE: NAME.pdf gives one PDF of all pages,\n"
-    "                     NAME.png one PNG image per page (NAME-1.png, NAME-2.png, ...)\n"
-    "      --text         write the text view (UTF-8) to standard output; the default\n"
-    "                     without -o\n"
+    "  -o, --output=FILE  write the pages to FILE: NAME.pdf gives one PDF of all\n"
+    "                     pages, NAME.png one PNG image per page (NAME-1.png,\n"
+    "                     NAME-2.png, ...)\n"
+    "      --text         write the text view (UTF-8) to standard output; the\n"
+    "                     default without -o\n"
     "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n";

@@ -221,6 +221,9 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: pclpreview [OPTION]... [FILE]\n", 0), 0u);
   EXPECT_NE(help.out.find("NAME-1.png"), std::string::npos);
+  // It reads on an 80-column terminal without wrapping.
+  std::istringstream helpLines(help.out);
+  for (std::string line; std::getline(helpLines, line);) EXPECT_LT(line.size(), 80u) << line;
   EXPECT_EQ(run({"-h"}).out, help.out);
   Result version = run({"--version"});
   EXPECT_EQ(version.exitCode, 0);

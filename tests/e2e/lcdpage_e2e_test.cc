@@ -280,17 +280,35 @@ TEST_F(LcdpageTest, AnEmptyNameWritesToStandardOutput) {
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
 }
 
-TEST_F(LcdpageTest, CtrlCDuringTheEditingKeepsTheEarlierFile) {
-  writeFile(dir_ + "/PROG", "an earlier program\r\n");
-  e2e::Session s(lcdpage({"PROG"}));
-  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
-  s.type("AB");
-  s.settle();
-  s.type("\x03");
-  EXPECT_EQ(s.waitExit(), 255);
-  EXPECT_TRUE(s.terminalRestored());
-  EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
-  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+// Ctrl-C is Ctrl-Break: the program ends at once, and an earlier file of the name stays as it was,
+// with no temporary file left beside it.
+TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> params;
+    std::string waitFor;  // shown before the keys are typed
+    std::string keys;     // typed before Ctrl-C
+  };
+  const Case cases[] = {
+      {"during the editing", {"PROG"}, "Hit escape when finished", "AB"},
+      {"during the name prompt", {}, "What do you want", "PROG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir_ + "/PROG", "an earlier program\r\n");
+    e2e::Session s(lcdpage(c.params));
+    ASSERT_TRUE(s.waitForText(c.waitFor));
+    s.type(c.keys);
+    s.settle();
+    s.type("\x03");
+    EXPECT_EQ(s.waitExit(), 255);
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_NE(s.screenText().find(c.keys + "^C"), std::string::npos);
+    EXPECT_EQ(s.screenText().find("Creating HP program") != std::string::npos,
+              !c.params.empty());
+    EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
+    EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+  }
 }
 
 // A file that cannot be created stops the program before the title, with the DOS number. The

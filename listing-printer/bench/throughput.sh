@@ -1,6 +1,7 @@
 #!/bin/sh
 # The listing translation's figures (a benchmark, not a test):
-#   throughput  a 5 MB listing printed to a file on tmpfs, beside dd bs=1 copying the same file;
+#   throughput  a 5 MB listing printed to a file on tmpfs, beside dd bs=1 copying the same file:
+#               by the translation alone, and by the whole qaxprint in a terminal (script -q);
 #   memory      peak resident memory for a 1 MB and a 100 MB listing (the same: it is streamed);
 #   writes      write system calls against the printer write operations, and the reads.
 # Usage: listing-printer/bench/throughput.sh [BUILD_DIR]   (default /tmp/qax-bench-build)
@@ -12,7 +13,7 @@ work=$(mktemp -d /dev/shm/qax-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&
-  cmake --build "$build" -j4 --target listing >>"$work/build.log" 2>&1 || {
+  cmake --build "$build" -j4 --target listing qaxprint >>"$work/build.log" 2>&1 || {
   cat "$work/build.log" >&2
   exit 1
 }
@@ -38,6 +39,21 @@ dd=$(seconds dd if="$work/L5.APP" of="$work/dd.out" bs=1 status=none)
 echo "throughput: $size5-byte listing: translation ${translate} s, dd bs=1 ${dd} s," \
   "ratio $(echo "scale=2; $translate / $dd" | bc)"
 
+# The whole program as a user runs it: it needs a terminal, which script gives it; its time is
+# taken inside, so script's own start does not count. A tiny listing shows the start-up alone.
+qaxprint=$build/bin/qaxprint
+inTerminal() {  # seconds the whole qaxprint takes to print the listing $1 to $work/lpt1.prn
+  : >"$work/lpt1.prn"
+  (cd "$work" && LPT1=$work/lpt1.prn script -qec \
+    "/usr/bin/time -f %e -o $work/time $qaxprint $1" /dev/null </dev/null >/dev/null)
+  cat "$work/time"
+}
+printf '/V\r\n' >"$work/TINY.APP"
+startup=$(inTerminal TINY)
+program=$(inTerminal L5)
+echo "throughput: $size5-byte listing: whole qaxprint in a terminal ${program} s" \
+  "(start-up alone ${startup} s), ratio $(echo "scale=2; $program / $dd" | bc)"
+
 writes1=$(python3 "$here/make_listing.py" "$work/L1" 1000000)
 size1=$(stat -c %s "$work/L1.APP")
 python3 "$here/make_listing.py" "$work/L100" 100000000 >/dev/null
@@ -49,3 +65,12 @@ LPT1=$work/lpt1.prn strace -f -c -e trace=read,write -o "$work/strace" "$driver"
 calls() { awk -v name="$1" '$NF == name { print $4 }' "$work/strace"; }
 echo "system calls, 1 MB listing: writes $(calls write) for $writes1 write operations;" \
   "reads $(calls read) for $size1 bytes ($(( size1 / 65536 + 1 )) buffer fills)"
+
+# The whole program: its writes to LPT1 are the listing's, the probe's blank and the two of the
+# end of the job; the others go to the terminal.
+: >"$work/lpt1.prn"
+(cd "$work" && LPT1=$work/lpt1.prn script -qec \
+  "strace -f -e trace=openat,write -o $work/strace.all $qaxprint L1" /dev/null </dev/null >/dev/null)
+lptFd=$(sed -n 's/.*openat(.*"[^"]*lpt1\.prn".* = \([0-9]*\)$/\1/p' "$work/strace.all" | head -1)
+echo "system calls, 1 MB listing, whole qaxprint: writes to LPT1" \
+  "$(grep -c "write($lptFd, " "$work/strace.all") for $((writes1 + 3)) write operations"

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
 
   display::drawBox(commandLine.params.empty() ? showInstructions : nullptr);
   display::editDisplay();
+  // Standard output may be the same terminal: the box is drawn before the program goes there.
   console::flush();
   display::writeCalculatorProgram(display::displayGrid());
   display::closeProgramFile();

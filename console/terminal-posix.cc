@@ -40,8 +40,13 @@ constexpr size_t kHiddenCursorBytes = 200;  // updates longer than this hide the
 constexpr int kCursorReportTimeoutMs = 300;  // how long a terminal may take to say where its cursor is
 constexpr const char* kTerminalPath = "/dev/tty";
 
-// The signals that end the program; the terminal is restored before each takes its course.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The signals whose default action ends the program; the terminal is restored before each takes
+// its course. SIGPIPE: standard output into a pipe whose reader has gone.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE, SIGILL,  SIGPIPE,
+    SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+};
+static_assert(sizeof kEndingSignals / sizeof kEndingSignals[0] == 18);
 
 // The bytes that give the terminal back, ready for a signal handler: two buffers, so that a
 // handler never sees one half rewritten.
@@ -378,13 +383,20 @@ int64_t nowMs() {
   os::fatalIoError(os::dosError(error, kind), what, error, os::codeLocation());
 }
 
-void sendAll(std::string_view bytes) {
-  while (!bytes.empty() && !term.broken) {
+// Writes all of the bytes; the errno when the terminal refuses them (0: all written).
+int trySend(std::string_view bytes) {
+  while (!bytes.empty()) {
     ssize_t n = write(term.fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) terminalFailed("write to", errno, os::IoKind::Printer);
+    if (n < 0) return errno;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
+}
+
+void sendAll(std::string_view bytes) {
+  if (term.broken) return;
+  if (int error = trySend(bytes); error != 0) terminalFailed("write to", error, os::IoKind::Printer);
 }
 
 // Makes the bytes an ending signal writes: attributes reset, the cursor visible and placed where
@@ -442,6 +454,14 @@ void installHandler(int signal, void (*handler)(int), int flags) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
   if (sigaction(signal, &action, nullptr) != 0) terminalFailed("set up signals for", errno, os::IoKind::Read);
+}
+
+// An ending signal that the program was started with ignored (nohup) stays ignored.
+void installEndingHandler(int signal) {
+  struct sigaction found {};
+  if (sigaction(signal, nullptr, &found) != 0)
+    terminalFailed("set up signals for", errno, os::IoKind::Read);
+  if (found.sa_handler != SIG_IGN) installHandler(signal, onEndingSignal, SA_RESETHAND);
 }
 
 // Reads what the terminal sends within `timeoutMs`; false when the wait ran out.
@@ -566,7 +586,7 @@ bool openTerminal(TerminalStart& start, std::string& error) {
   raw.c_cc[VTIME] = 0;
   installHandler(SIGINT, onInterrupt, SA_RESTART);
   installHandler(SIGWINCH, onResize, SA_RESTART);
-  for (int signal : kEndingSignals) installHandler(signal, onEndingSignal, SA_RESETHAND);
+  for (int signal : kEndingSignals) installEndingHandler(signal);
   rawMode = 1;
   if (tcsetattr(term.fd, TCSADRAIN, &raw) != 0) terminalFailed("set up", errno, os::IoKind::Read);
 
@@ -640,7 +660,8 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
     prepareRestore(state);
     term.out.append(term.restore.bytes[restoreIndex], term.restore.length[restoreIndex]);
     restoreIndex = -1;
-    sendAll(term.out);
+    // A terminal that refuses its restore is gone; the way out goes on (and keeps its exit code).
+    if (trySend(term.out) != 0) term.broken = true;
   }
   // Nothing is left to do when the terminal refuses its own settings back (it is gone).
   if (tcsetattr(term.fd, TCSADRAIN, &term.saved) != 0) term.broken = true;

@@ -316,6 +316,11 @@ TEST(ConsoleE2e, WaysOut) {
       {"break-on", nullptr, SIGTERM, kAnyFailure, "Keys:", 1, 11},
       {"break-on", nullptr, SIGHUP, kAnyFailure, "Keys:", 1, 11},
       {"break-on", nullptr, SIGQUIT, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGSEGV, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGABRT, kAnyFailure, "Keys:", 1, 11},
+      // Standard output into a pipe whose reader has gone, and a signal sent by a user.
+      {"break-on", nullptr, SIGPIPE, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGUSR1, kAnyFailure, "Keys:", 1, 11},
   };
   for (const Row& row : rows) {
     const std::string what = std::string(row.breakStep) + ", " +
@@ -340,6 +345,58 @@ TEST(ConsoleE2e, WaysOut) {
     EXPECT_EQ(s.cursorRow(), row.cursorRow) << what;
     expectTerminalGivenBack(s);
   }
+}
+
+// A terminal whose window is closed: the program ends, whether the hang-up signal reaches it (it
+// leads its session) or not (a shell that ignores the signal runs it, or started it with the
+// signal ignored, as nohup does), waiting for a key or polling for one. It never spins on a
+// terminal that only reports its end.
+TEST(ConsoleE2e, AHungUpTerminalEndsTheProgram) {
+  struct Row {
+    const char* step;
+    const char* shell;  // nullptr: run directly; else how `sh -c` that ignores SIGHUP runs it
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"keys:1", nullptr, 128 + SIGHUP},
+      {"poll", nullptr, 128 + SIGHUP},
+      {"keys:1", "", 161},  // the read fault on the terminal, as a fatal I/O error
+      {"poll", "", 161},
+      {"keys:1", "exec", 161},
+  };
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.step) + (row.shell ? " under a shell " : "") +
+                             (row.shell ? row.shell : "");
+    RunOptions options = probe({"draw", row.step});
+    if (row.shell) {
+      const std::string script = std::string("trap '' HUP; ") + row.shell + " \"$0\" draw " +
+                                 row.step + "; exit $?";
+      options.argv = {"/bin/sh", "-c", script, programPath("console_probe")};
+    }
+    Session s(options);
+    ASSERT_TRUE(s.waitForText(row.step[0] == 'k' ? "Keys:" : "Poll:")) << what << s.stderrText();
+    s.settle();
+    s.hangUp();
+    EXPECT_EQ(s.waitExit(), row.exitCode) << what << "\n" << s.stderrText();
+    if (row.exitCode == 161) {
+      EXPECT_EQ(s.stdoutText().rfind("Runtime error 161 at ", 0), 0u) << what << s.stdoutText();
+      EXPECT_NE(s.stderrText().find("/dev/tty"), std::string::npos) << what << s.stderrText();
+    }
+  }
+}
+
+// A terminal that never says where its cursor is: the console starts after a short wait, at the
+// terminal's foot, as after a shell prompt.
+TEST(ConsoleE2e, StartsWhenTheTerminalDoesNotAnswer) {
+  RunOptions options = probe({"draw", "keys:1"});
+  options.answerQueries = false;
+  Session s(options);
+  ASSERT_TRUE(s.waitForText("Keys:", milliseconds(3000))) << s.screenText() << s.stderrText();
+  s.type("q");
+  EXPECT_TRUE(s.waitForText("Keys: 113")) << s.screenText();
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.rowText(1), padded("Default", 7));
+  expectTerminalGivenBack(s);
 }
 
 TEST(ConsoleE2e, ToneRingsTheBell) {

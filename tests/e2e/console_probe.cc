@@ -7,6 +7,8 @@
 //   break-off  setBreakCheck off
 //   keys:N     "Keys:", then N codes from getKey, each as a blank and its decimal number
 //   line       "Line: ", then readLine(126) and the line it gave, in brackets
+//   poll       "Poll:", then keyAvailable every 20 ms until a key waits, which getKey takes, as
+//              qaxprint waits at its printer prompt
 //   tone       an 880 Hz tone of 100 ms, then "Tone"
 // At the end a line end, "Done" and a line end; exit code 0.
 #include <cstdio>
@@ -59,6 +61,12 @@ void echoLine() {
   console::writeField("[" + line + "]");
 }
 
+void pollKey() {
+  console::writeField("Poll:");
+  while (!console::keyAvailable()) console::waitMs(20);
+  console::writeField(" " + std::to_string(console::getKey()));
+}
+
 void tone() {
   console::startTone(880);
   console::waitMs(100);
@@ -81,6 +89,8 @@ int main(int argc, char** argv) {
       echoKeys(std::stoi(std::string(step.substr(5))));
     } else if (step == "line") {
       echoLine();
+    } else if (step == "poll") {
+      pollKey();
     } else if (step == "tone") {
       tone();
     } else {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -168,6 +169,9 @@ void childMoveFd(int fd, int target, const char* what) {
   sigset_t none;
   sigemptyset(&none);
   if (sigprocmask(SIG_SETMASK, &none, nullptr) < 0) childFail("sigprocmask", "");
+  // The tests end programs with signals that dump core: no core files in the test's folder.
+  const rlimit noCore{0, 0};
+  if (setrlimit(RLIMIT_CORE, &noCore) < 0) childFail("setrlimit", "RLIMIT_CORE");
   if (setsid() < 0) childFail("setsid", "");
   if (plan.ttyFd >= 0 && ioctl(plan.ttyFd, TIOCSCTTY, 0) < 0) childFail("TIOCSCTTY", "");
   const int in = open(plan.stdinPath.c_str(), O_RDONLY);
@@ -216,11 +220,13 @@ void closeFd(int fd) {
 struct Session::Impl {
   RunOptions options;         // as given
   int master = -1;            // the pseudo-terminal's master, non-blocking: the terminal's side
+                              // (-1 after a hang-up)
   int slave = -1;             // its slave, kept open: its settings stay readable after the exit
   int stdoutFd = -1;          // capture file of standard output
   int stderrFd = -1;          // capture file of standard error
   pid_t pid = -1;             // the program
   bool exited = false;        // reaped
+  bool hungUp = false;        // the master was closed: the slave's settings cannot be read
   int exitCode = -1;          // valid once exited
   termios before{};           // the terminal settings at start
   termios after{};            // and at the program's end
@@ -244,7 +250,7 @@ struct Session::Impl {
 
   static void onOutput(const char* s, size_t len, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (self->answering) self->toTerminal.append(s, len);
+    if (self->answering && self->options.answerQueries) self->toTerminal.append(s, len);
   }
   static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Impl*>(user)->cursorVisible = value->boolean;
@@ -279,6 +285,7 @@ struct Session::Impl {
   // Reads what the program wrote so far into the emulator; the count of bytes read.
   size_t readAvailable() {
     size_t total = 0;
+    if (master < 0) return total;
     char buffer[4096];
     for (;;) {
       const ssize_t n = read(master, buffer, sizeof buffer);
@@ -309,6 +316,10 @@ struct Session::Impl {
   // One round of the terminal's work: waits up to `wait` for output or for room to type into,
   // reads and writes what it can. The count of bytes the program wrote.
   size_t pumpOnce(milliseconds wait) {
+    if (master < 0) {  // hung up: only the time passes
+      if (poll(nullptr, 0, int(wait.count())) < 0 && errno != EINTR) failSystemCall("poll");
+      return 0;
+    }
     pollfd p{master, short(POLLIN | (toTerminal.empty() ? 0 : POLLOUT)), 0};
     const int ready = poll(&p, 1, int(wait.count()));
     if (ready < 0 && errno != EINTR) failSystemCall("poll");
@@ -325,7 +336,7 @@ struct Session::Impl {
     if (r == 0) return false;
     exited = true;
     exitCode = exitCodeOf(status);
-    if (tcgetattr(slave, &after) < 0) failSystemCall("tcgetattr");
+    if (!hungUp && tcgetattr(slave, &after) < 0) failSystemCall("tcgetattr");
     drain();
     return true;
   }
@@ -404,6 +415,7 @@ Session::~Session() = default;
 
 void Session::type(const std::string& bytes) {
   Impl& s = *impl_;
+  if (s.hungUp) throw std::logic_error("e2e harness: typing into a hung-up terminal");
   s.readAvailable();  // what the program wrote before the keys came
   s.toTerminal += bytes;
   const auto deadline = Clock::now() + kDefaultTimeout;
@@ -560,6 +572,16 @@ void Session::sendSignal(int signal) {
   if (kill(impl_->pid, signal) < 0) failSystemCall("kill");
 }
 
+void Session::hangUp() {
+  Impl& s = *impl_;
+  if (s.hungUp) return;
+  s.readAvailable();
+  if (close(s.master) < 0) failSystemCall("close the terminal's side");
+  s.master = -1;
+  s.hungUp = true;
+  s.toTerminal.clear();
+}
+
 int Session::waitExit(milliseconds timeout) {
   Impl& s = *impl_;
   const auto deadline = Clock::now() + timeout;
@@ -577,7 +599,7 @@ std::string Session::stdoutText() const {
 std::string Session::stderrText() const { return readCaptureFile(impl_->stderrFd); }
 
 bool Session::terminalRestored() const {
-  return impl_->exited && sameTermios(impl_->before, impl_->after);
+  return impl_->exited && !impl_->hungUp && sameTermios(impl_->before, impl_->after);
 }
 
 uint64_t Session::bytesFromProgram() const { return impl_->fromProgram.size(); }

@@ -34,6 +34,8 @@ struct RunOptions {
   // What the terminal showed before the program started (earlier output of the shell): fed to the
   // emulator only, so it may place the cursor ("\x1b[12;1H") or leave text behind.
   std::string initialScreen;
+  // False: a terminal that never answers the program's queries (the cursor position report).
+  bool answerQueries = true;
 };
 
 struct ScreenCell {
@@ -80,12 +82,16 @@ class Session {
   // loses its screen: "\x1b[2J").
   void feedEmulator(const std::string& bytes);
   void sendSignal(int signal);
+  // Closes the terminal's side, as when its window is closed: the program's terminal hangs up.
+  // The emulator shows what came before; nothing can be typed after.
+  void hangUp();
 
   // Waits for the program to end; its exit code, 128 + signal if killed, -1 on time-out.
   int waitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
   std::string stdoutText() const;
   std::string stderrText() const;
-  // The pseudo-terminal's settings when the program started and after it ended are the same.
+  // The pseudo-terminal's settings when the program started and after it ended are the same
+  // (never after a hang-up: a hung-up terminal has no settings to read).
   bool terminalRestored() const;
 
   uint64_t bytesFromProgram() const;  // everything the program drew on the terminal so far

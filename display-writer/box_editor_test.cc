@@ -73,6 +73,8 @@ TEST(BoxEditor, KeysChangeTheGridAndMoveTheCursor) {
        {{1, 3, row3Full.substr(0, 21)}}, 22, 3},
       {"Delete in column 10 blanks it in place", "ABCDEFGHIJ" + kLeft + kDelete,
        {{1, 1, "ABCDEFGHI"}}, 10, 1},
+      {"Delete in column 22 of row 1 keeps the cursor there", times(kRight, 21) + "X" + kLeft +
+       kDelete + "Y", {{22, 1, "Y"}}, 1, 2},
       {"Delete in the last cell, then typing fills it again", kToLastCell + "X" + kDelete + "Y",
        {{22, 7, "Y"}}, 22, 7},
       {"Backspace in the first cell blanks it", "A" + kLeft + kBackspace, {}, 1, 1},

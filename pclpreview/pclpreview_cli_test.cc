@@ -1,5 +1,6 @@
 // The pclpreview program as a user runs it: real files, standard input, pdfinfo on its PDFs.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -228,6 +229,46 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
   Result version = run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("pclpreview ", 0), 0u);
+}
+
+// Through pipes, as from a printer stream still being written: a page's text comes out when its
+// form feed arrives, before the stream ends.
+TEST_F(PclpreviewProgram, WritesEachPageWhenItEnds) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  char name[] = PCLPREVIEW_BIN;
+  char text[] = "--text";
+  char* argv[] = {name, text, nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, PCLPREVIEW_BIN, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  auto readSome = [&out]() {
+    pollfd ready{out[0], POLLIN, 0};
+    // A generous bound, only so that a program that holds pages back fails instead of hanging.
+    EXPECT_EQ(poll(&ready, 1, 30000), 1) << "no output before the stream ended";
+    char buffer[256];
+    ssize_t n = ready.revents ? read(out[0], buffer, sizeof buffer) : 0;
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  ASSERT_EQ(write(in[1], "A\f", 2), 2);
+  EXPECT_EQ(readSome(), "A\n");
+  ASSERT_EQ(write(in[1], "B", 1), 1);
+  close(in[1]);
+  std::string rest;
+  for (std::string part; !(part = readSome()).empty();) rest += part;
+  EXPECT_EQ(rest, "\f B\n");
+  close(out[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {

@@ -257,6 +257,9 @@ void setUp() {
   const char* term = std::getenv("TERM");
   resetKeyDecoder(module.decoder, term != nullptr && std::string_view(term) == "linux");
   module.decoder.eraseByte = start.eraseByte;
+  // The report has come: what looks like one from now on is a key (xterm's Shift+F3).
+  module.decoder.reportedRow = start.reportedRow;
+  module.decoder.reportedColumn = start.reportedColumn;
 }
 
 const ConsoleState& state() { return module.state; }

@@ -593,7 +593,10 @@ bool openTerminal(TerminalStart& start, std::string& error) {
   int columns = 0, rows = 0;
   terminalSize(columns, rows);
   int cursorRow = rows, cursorColumn = 1;  // a terminal that does not answer: a prompt at its foot
-  queryCursor(cursorRow, cursorColumn);
+  if (queryCursor(cursorRow, cursorColumn)) {
+    start.reportedRow = cursorRow;
+    start.reportedColumn = cursorColumn;
+  }
   int consoleRow = 0;
   term.placement = placeConsole(columns, rows, cursorRow, consoleRow);
   term.shown.cursorRow = std::clamp(cursorRow, 1, rows);

@@ -75,6 +75,7 @@ Changes takeChanges();
 struct TerminalStart {
   int column = 1, row = 1;  // the cursor's console position
   uint8_t eraseByte = 127;  // the byte its Backspace sends (termios VERASE)
+  int reportedRow = 0, reportedColumn = 0;  // its answer to the cursor query; 0: none came
 };
 
 // Opens /dev/tty in raw mode and finds where the console stands. False with the reason in

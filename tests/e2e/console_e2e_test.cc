@@ -147,6 +147,8 @@ TEST(ConsoleE2e, KeysArriveAsCodes) {
       {{"\x1b" "6" "\x1b" "5"}, "65", nullptr},  // half a second without a key ends it
       {{"\x1b" "6" "\x1b" "5" "x"}, "65 120", nullptr},
       {{"\x1b[1;2A", "\x1b[5~"}, "0 72 0 73", "TERM=screen"},
+      // xterm's Shift+F3 and Ctrl+F3 look like a cursor report, which came long before.
+      {{"\x1b[1;2R", "\x1b[1;5R"}, "0 86 0 96", nullptr},
       {{"\xc2\x95"}, "149", "TERM=linux"},
   };
   for (const Row& row : rows) {

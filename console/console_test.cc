@@ -510,7 +510,7 @@ TEST(ConsoleRender, AShortTerminalShowsWhatFitsAroundTheCursor) {
   console::writeField(std::string(70, 'a') + "\r\n" + "top rows");
   rig.update();
   rig.expectShowsState();
-  EXPECT_EQ(rig.placement.viewTop, 2);
+  EXPECT_EQ(rig.placement.viewTop, 1);  // both rows written above the cursor are in sight
   console::moveCursor(5, 25);
   console::writeField("bottom row");
   rig.update();

@@ -335,7 +335,9 @@ Placement placeConsole(int termColumns, int termRows, int cursorRow, int& consol
 
 bool followCursor(Placement& placement, int consoleRow) {
   int viewTop = placement.viewTop;
-  if (consoleRow < viewTop) viewTop = consoleRow;
+  // The view that moves goes as high as it can with the cursor in it: screens are laid out from
+  // the top, and a prompt above the cursor stays in sight.
+  if (consoleRow < viewTop) viewTop = std::max(1, consoleRow - placement.rows + 1);
   if (consoleRow > viewTop + placement.rows - 1) viewTop = consoleRow - placement.rows + 1;
   if (viewTop == placement.viewTop) return false;
   placement.viewTop = viewTop;

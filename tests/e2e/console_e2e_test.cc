@@ -286,9 +286,13 @@ TEST(ConsoleE2e, StartsOnATerminalSmallerThanTheConsole) {
   options.columns = 50;
   options.rows = 15;
   Session s(options);
-  // What fits around the cursor is shown.
+  // What fits around the cursor is shown, from the console's top.
   ASSERT_TRUE(s.waitForText("Keys:")) << s.stderrText();
   s.settle();
+  const char* shown[] = {"Default", "Yellow", "Warning !", "", "╔═══╗", "║☺⌂ü║", "╚═══╝", "", "",
+                         "Keys:"};
+  for (int row = 1; row <= 10; ++row) EXPECT_EQ(region(s, 1, row, 20), shown[row - 1]) << row;
+  EXPECT_EQ(s.cursorRow(), 10);
   s.resize(80, 25);
   std::vector<std::string> rows = drawnRows();
   rows[9] = "Keys:";

@@ -440,6 +440,7 @@ void onResize(int) {
 // Gives the terminal back with what async-signal-safe calls can do, then lets the signal end the
 // program as it would have.
 void onEndingSignal(int signal) {
+  os::runSignalCleanup();
   int index = restoreIndex;
   if (rawMode) {
     // Nothing can be done here about a terminal that refuses; the signal ends the program anyway.

@@ -30,8 +30,20 @@ struct ProgramFileState {
   std::string finalPath;         // the name the temporary file is renamed to; empty: written directly
   std::string temporaryPath;     // the temporary file while it exists; empty otherwise
   os::CleanupHook nextCleanup = nullptr;  // the hook that was registered before ours (the console's)
+  char signalPath[PATH_MAX] = {};        // temporaryPath again, for a signal handler's unlink
+  volatile sig_atomic_t signalPathSet = 0;  // signalPath names a temporary file that still exists
 };
 ProgramFileState programFile;
+
+// A signal that ends the program (SIGTERM, SIGHUP) removes the temporary file too.
+void removeTemporaryFileOnSignal() {
+  if (programFile.signalPathSet) (void)unlink(programFile.signalPath);
+}
+
+void forgetTemporaryFile() {
+  programFile.signalPathSet = 0;
+  programFile.temporaryPath.clear();
+}
 
 // On every way out before the rename (Ctrl-Break, a failed write), the half-written temporary
 // file goes; then the terminal is restored.
@@ -39,7 +51,7 @@ void removeTemporaryFile() {
   if (!programFile.temporaryPath.empty()) {
     // Nothing more can be done about a failure on the way out.
     (void)unlink(programFile.temporaryPath.c_str());
-    programFile.temporaryPath.clear();
+    forgetTemporaryFile();
   }
   if (programFile.nextCleanup != nullptr) programFile.nextCleanup();
 }
@@ -93,6 +105,11 @@ int openTemporary(const std::string& path, mode_t mode) {
   if (fd < 0) return errno;
   programFile.fd = fd;
   programFile.temporaryPath = temporary;
+  if (temporary.size() < sizeof programFile.signalPath) {
+    temporary.copy(programFile.signalPath, temporary.size());
+    programFile.signalPath[temporary.size()] = '\0';
+    programFile.signalPathSet = 1;
+  }
   programFile.finalPath = path;
   if (fchmod(fd, mode) != 0) failToCreate(errno, path);
   return 0;
@@ -113,6 +130,7 @@ void createProgramFile(const std::string& programName) {
   if (os::cleanupHook() != removeTemporaryFile) {
     programFile.nextCleanup = os::cleanupHook();
     os::setCleanupHook(removeTemporaryFile);
+    os::setSignalCleanupHook(removeTemporaryFileOnSignal);
   }
   std::string name = programName.substr(0, kFileNameLimit);
   programFile.finalPath.clear();
@@ -171,7 +189,7 @@ void closeProgramFile() {
   os::closeFile(programFile.fd, os::IoKind::Write, programFile.shownName);
   if (rename(programFile.temporaryPath.c_str(), programFile.finalPath.c_str()) != 0)
     failToCreate(errno, programFile.finalPath);
-  programFile.temporaryPath.clear();
+  forgetTemporaryFile();
 }
 
 }  // namespace display

@@ -13,6 +13,8 @@ namespace {
 
 struct FatalState {
   CleanupHook cleanup = nullptr;  // the console's terminal restore, if a console was set up
+  volatile SignalCleanupHook signalCleanup = nullptr;  // async-signal-safe work of a dying program
+  bool dosReport = true;  // "Runtime error ..." goes to standard output
   std::string programName = "hp48";  // prefix of the plain-words line on standard error
 };
 FatalState fatalState;
@@ -52,6 +54,15 @@ void setCleanupHook(CleanupHook hook) { fatalState.cleanup = hook; }
 
 CleanupHook cleanupHook() { return fatalState.cleanup; }
 
+void setSignalCleanupHook(SignalCleanupHook hook) { fatalState.signalCleanup = hook; }
+
+void runSignalCleanup() {
+  SignalCleanupHook hook = fatalState.signalCleanup;
+  if (hook) hook();
+}
+
+void setDosReport(bool onStandardOutput) { fatalState.dosReport = onStandardOutput; }
+
 void setProgramName(std::string_view name) { fatalState.programName = name; }
 
 const std::string& programName() { return fatalState.programName; }
@@ -70,7 +81,7 @@ void fatalIoError(int dosError, std::string_view what, int systemError, CodeLoca
                         where.unit, where.line);
   std::fflush(stdout);
   // Standard output may itself be the thing that failed (a full disk); the exit code still tells.
-  if (n > 0) writeBestEffort(STDOUT_FILENO, report, static_cast<size_t>(n));
+  if (n > 0 && fatalState.dosReport) writeBestEffort(STDOUT_FILENO, report, static_cast<size_t>(n));
   std::string words = fatalState.programName + ": " + std::string(what);
   if (systemError != 0) words += std::string(": ") + std::strerror(systemError);
   if (!hint.empty()) words += " (" + std::string(hint) + ")";

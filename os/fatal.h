@@ -24,6 +24,12 @@ void setCleanupHook(CleanupHook hook);
 // The hook registered now (null for none), for a later one that runs it in turn.
 CleanupHook cleanupHook();
 
+// Run from the handler of a signal that ends the program, before the terminal is given back: it
+// may only make async-signal-safe calls (unlink, write). A program registers at most one.
+using SignalCleanupHook = void (*)();
+void setSignalCleanupHook(SignalCleanupHook hook);
+void runSignalCleanup();  // async-signal-safe
+
 // Runs the cleanup hook, flushes standard output and ends the process with the code.
 [[noreturn]] void exitProgram(int code);
 
@@ -34,6 +40,11 @@ CleanupHook cleanupHook();
 // `systemError` is the errno behind it (0 for none); `hint` is added when it says what to do.
 [[noreturn]] void fatalIoError(int dosError, std::string_view what, int systemError,
                                CodeLocation where, std::string_view hint = {});
+
+// The DOS programs report a fatal error on standard output as DOS did; a program whose standard
+// output is its result (pclpreview's text view) turns that line off and keeps the plain words on
+// standard error and the exit code.
+void setDosReport(bool onStandardOutput);
 
 // The program's short name for messages on standard error ("qaxprint").
 void setProgramName(std::string_view name);

@@ -105,6 +105,8 @@ Options parseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   os::setProgramName("pclpreview");
+  // Standard output may be the text view: errors go to standard error only.
+  os::setDosReport(false);
   Options options = parseOptions(argc, argv);
   pclpreview::Paper paper =
       options.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));

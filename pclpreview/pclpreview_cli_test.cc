@@ -217,6 +217,7 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
     Result r = run(row.args);
     EXPECT_EQ(r.exitCode, row.exitCode) << row.err;
     EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "standard output holds only the text view";
   }
   Result help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);

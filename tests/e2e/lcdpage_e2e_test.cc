@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -306,6 +308,24 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
     EXPECT_NE(s.screenText().find(c.keys + "^C"), std::string::npos);
     EXPECT_EQ(s.screenText().find("Creating HP program") != std::string::npos,
               !c.params.empty());
+    EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
+    EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+  }
+}
+
+// A signal that ends the program during the editing leaves the earlier file as it was and takes
+// the temporary file with it.
+TEST_F(LcdpageTest, EndingSignalsKeepTheEarlierFile) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    writeFile(dir_ + "/PROG", "an earlier program\r\n");
+    e2e::Session s(lcdpage({"PROG"}));
+    ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+    s.type("AB");
+    s.settle();
+    s.sendSignal(signal);
+    EXPECT_EQ(s.waitExit(), 128 + signal);
+    EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
     EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
   }

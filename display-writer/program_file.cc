@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "console/console.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
@@ -22,6 +23,7 @@ constexpr size_t kFileNameLimit = 79;
 constexpr char kProgramOpen = static_cast<char>(171);   // « on the calculator
 constexpr char kProgramClose = static_cast<char>(187);  // » on the calculator
 constexpr char kHeader[] = "%%HP: T(1)A(R)F(.);";
+constexpr int kFifoPollMs = 50;  // between two looks for a FIFO's reader
 constexpr char kFreeze[] = "3 FREEZE";  // freezes the status and stack areas: the text stays
 
 struct ProgramFileState {
@@ -80,6 +82,22 @@ std::string resolveLink(const std::string& name) {
 void openDirectly(const std::string& path) {
   programFile.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (programFile.fd < 0) failToCreate(errno, path);
+}
+
+// A FIFO opens only once a reader holds it. The wait polls, so that Ctrl-Break can still end it.
+void openFifo(const std::string& path) {
+  for (;;) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) failToCreate(errno, path);
+      programFile.fd = fd;
+      return;
+    }
+    if (errno != ENXIO && errno != EINTR) failToCreate(errno, path);
+    console::keyAvailable();  // a Ctrl-Break typed meanwhile ends the program here
+    console::waitMs(kFifoPollMs);
+  }
 }
 
 // Tells the same errors as creating over an existing file would (read-only, busy), without
@@ -155,8 +173,10 @@ void createProgramFile(const std::string& programName) {
     // A directory that takes no new names still lets its writable file be rewritten in place.
     if (err == EACCES || err == EPERM) openDirectly(path);
     else if (err != 0) failToCreate(err, path);
+  } else if (S_ISFIFO(st.st_mode)) {
+    openFifo(path);
   } else {
-    openDirectly(path);  // a device, a FIFO, or a directory that open refuses
+    openDirectly(path);  // a device, or a directory that open refuses
   }
 }
 

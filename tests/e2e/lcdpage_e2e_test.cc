@@ -190,6 +190,18 @@ TEST_F(LcdpageTest, AFifoIsWrittenDirectly) {
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"pipe"});
 }
 
+// A FIFO that nobody reads yet: the program waits for its reader, and Ctrl-C still ends the wait.
+TEST_F(LcdpageTest, AFifoWithoutReaderWaitsAndCtrlCEndsIt) {
+  std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  e2e::Session s(lcdpage({"pipe"}));
+  s.settle(std::chrono::milliseconds(300));
+  EXPECT_EQ(s.screenText().find("Creating HP program"), std::string::npos);
+  s.type("\x03");
+  EXPECT_EQ(s.waitExit(), 255);
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // A FIFO whose reader has gone: the program is a device write fault, not a broken pipe that would
 // leave the terminal raw.
 TEST_F(LcdpageTest, AFifoWhoseReaderLeftIsAWriteFault) {

@@ -1,13 +1,12 @@
 #include "display-writer/program_file.h"
 #include "display-writer/grid_fixture.h"
+#include "tests/support/test_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,34 +17,13 @@ namespace {
 
 using display::gridWith;
 using display::Placement;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> directoryEntries(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-  closedir(d);
-  return names;
-}
+using testsupport::directoryEntries;
+using testsupport::readFile;
 
 class ProgramFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "/program_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& name : directoryEntries(dir_)) unlink((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
+  testsupport::TempDir tempDir_{"program_file_test"};
+  std::string dir_ = tempDir_.path();
 };
 
 // The calculator's header, « CLLCD, then the rows, 3 FREEZE and »: each line ends in CR LF.

@@ -1,5 +1,4 @@
 // lcdpage end to end: the real program in a pseudo-terminal, its screen read back cell by cell.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -7,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
 
 namespace {
+
+using testsupport::directoryEntries;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const std::string kTopBorder = "╔" + [] {
   std::string s;
@@ -44,37 +46,8 @@ std::string boxRow(const std::string& box, const std::string& instruction) {
   return box + " " + instruction + std::string(80 - 25 - instruction.size(), ' ');
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> directoryEntries(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-  closedir(d);
-  return names;
-}
-
 class LcdpageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "/lcdpage_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-
   e2e::RunOptions lcdpage(std::vector<std::string> params) const {
     e2e::RunOptions options;
     options.argv = {e2e::programPath("lcdpage")};
@@ -83,7 +56,8 @@ class LcdpageTest : public ::testing::Test {
     return options;
   }
 
-  std::string dir_;
+  testsupport::TempDir tempDir_{"lcdpage_e2e"};
+  std::string dir_ = tempDir_.path();
 };
 
 TEST_F(LcdpageTest, OneParameterLayoutAndTheEmptyBox) {

@@ -1,0 +1,98 @@
+// Small file helpers the tests share: whole files read and written, a directory's names, a fresh
+// directory that removes itself, and glibc's iconv as an oracle for single bytes.
+#pragma once
+
+#include <iconv.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// The whole file; empty when it cannot be opened (tests compare a missing file with "").
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  EXPECT_TRUE(out) << "cannot write " << path;
+}
+
+// The names in a directory, without "." and ".."; none when it cannot be read.
+inline std::set<std::string> directoryEntries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+// A fresh directory under the test's temporary folder, removed with all it holds when the object
+// goes. Tests make folders read-only, so every folder is made writable again before the removal.
+class TempDir {
+ public:
+  explicit TempDir(std::string_view prefix) { create(prefix); }
+  ~TempDir() {
+    if (path_.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    // A folder is opened up before the iterator goes into it.
+    for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
+      if (it->symlink_status(ec).type() == fs::file_type::directory)
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+    EXPECT_FALSE(ec) << "cannot remove " << path_ << ": " << ec.message();
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void create(std::string_view prefix) {
+    std::string pattern = ::testing::TempDir();
+    if (pattern.empty()) pattern = "/tmp/";
+    if (pattern.back() != '/') pattern += '/';
+    pattern.append(prefix).append(".XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "mkdtemp " << pattern << ": " << errno;
+    path_ = pattern;
+  }
+
+  std::filesystem::path path_;
+};
+
+// What glibc's converter for `charset` makes of one byte, in UTF-8: an oracle independent of our
+// own tables. Empty when the character set has nothing for the byte.
+inline std::string decodeByte(const char* charset, char byte) {
+  iconv_t converter = iconv_open("UTF-8", charset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv_open " << charset << ": " << errno;
+    return {};
+  }
+  char in[1] = {byte};
+  char out[8];
+  char* inPtr = in;
+  char* outPtr = out;
+  size_t inLeft = 1;
+  size_t outLeft = sizeof out;
+  const size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<size_t>(-1)) return {};
+  return std::string(out, outPtr);
+}
+
+}  // namespace testsupport

@@ -1,29 +1,13 @@
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <string>
 
-namespace {
+#include "tests/support/test_files.h"
 
-// glibc's own IBM437 converter, an oracle independent of our table. Empty when it maps the byte
-// to nothing.
-std::string iconvIbm437ToUtf8(uint8_t byte) {
-  iconv_t cd = iconv_open("UTF-8", "IBM437");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "iconv_open: " << errno;
-  char in[1] = {static_cast<char>(byte)};
-  char out[8];
-  char* inPtr = in;
-  char* outPtr = out;
-  size_t inLeft = 1;
-  size_t outLeft = sizeof out;
-  const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (result == static_cast<size_t>(-1)) return {};
-  return std::string(out, outPtr);
-}
+namespace {
 
 std::string glyphUtf8(uint8_t byte) {
   std::string out;
@@ -34,7 +18,7 @@ std::string glyphUtf8(uint8_t byte) {
 TEST(Cp437, AgreesWithGlibcWhereGlibcShowsAGlyph) {
   int compared = 0;
   for (int byte = 0; byte < 256; ++byte) {
-    const std::string expected = iconvIbm437ToUtf8(static_cast<uint8_t>(byte));
+    const std::string expected = testsupport::decodeByte("IBM437", static_cast<char>(byte));
     // glibc maps the control bytes to control characters; the PC shows glyphs for them.
     if (expected.empty() || static_cast<unsigned char>(expected[0]) < 0x20 || expected == "\x7f") {
       continue;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -23,20 +23,15 @@ namespace fs = std::filesystem;
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/file_list_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     old_ = fs::current_path();
     fs::current_path(dir_);
     console::setUpDetached();
   }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_); }
   static void touch(const std::string& name) { std::ofstream(name) << "@ x\r\n"; }
 
-  fs::path dir_, old_;
+  testsupport::TempDir tempDir_{"file_list_test"};
+  fs::path dir_ = tempDir_.path(), old_;
 };
 
 std::string screenRow(int row) {

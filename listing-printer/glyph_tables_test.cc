@@ -1,7 +1,6 @@
 #include "listing-printer/glyph_tables.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "listing-printer/printer_capture.h"
 #include "listing-printer/translate.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -24,18 +24,8 @@ struct Printout {
 };
 
 std::string decodeByte(const char* charset, char byte) {
-  iconv_t converter = iconv_open("UTF-8", charset);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "?iconv";
-  char in[1] = {byte};
-  char out[8];
-  char* inPtr = in;
-  char* outPtr = out;
-  size_t inLeft = 1;
-  size_t outLeft = sizeof out;
-  const size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(converter);
-  if (result == static_cast<size_t>(-1)) return "?undefined";
-  return std::string(out, outPtr);
+  const std::string glyph = testsupport::decodeByte(charset, byte);
+  return glyph.empty() ? "?undefined" : glyph;
 }
 
 Printout print(std::string_view wire) {

@@ -12,24 +12,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
 
 std::string allByteValues() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   return bytes;
-}
-
-std::string fileContents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Reads exactly `size` bytes (or up to the end of the stream) from a descriptor.
@@ -47,19 +43,14 @@ std::string readBytes(int fd, size_t size) {
 
 class PrinterChannel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/printer_channel_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void useLpt1(const std::string& value) { ASSERT_EQ(setenv("LPT1", value.c_str(), 1), 0); }
   fs::path makeFifo() {
     fs::path fifo = dir / "lpt1.fifo";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     return fifo;
   }
-  fs::path dir;
+  testsupport::TempDir tempDir{"printer_channel_test"};
+  fs::path dir = tempDir.path();
 };
 
 TEST_F(PrinterChannel, PlainFileIsCreatedAndEachRunAppends) {
@@ -78,7 +69,7 @@ TEST_F(PrinterChannel, PlainFileIsCreatedAndEachRunAppends) {
   printer::openPrinter();
   ASSERT_TRUE(printer::tryProbeWrite(" "));
   printer::send("second job");
-  EXPECT_EQ(fileContents(file), " " + allByteValues() + "\r\n second job");
+  EXPECT_EQ(readFile(file), " " + allByteValues() + "\r\n second job");
 }
 
 TEST_F(PrinterChannel, FifoReaderAppearingAtThePromptIsFound) {

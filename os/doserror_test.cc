@@ -1,11 +1,11 @@
 #include "os/doserror.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -30,15 +30,14 @@ TEST(DosError, MapsSystemErrorsByKindOfOperation) {
 }
 
 TEST(DosError, MissingDirectoryIsPathNotFound) {
-  char dir[] = "/tmp/doserrorXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string existing = std::string(dir) + "/absent.txt";
-  std::string missing = std::string(dir) + "/nodir/absent.txt";
+  const testsupport::TempDir temp("doserror");
+  const std::string dir = temp.path();
+  std::string existing = dir + "/absent.txt";
+  std::string missing = dir + "/nodir/absent.txt";
   EXPECT_EQ(os::dosErrorForPath(ENOENT, existing.c_str()), 2);
   EXPECT_EQ(os::dosErrorForPath(ENOENT, missing.c_str()), 3);
   EXPECT_EQ(os::dosErrorForPath(ENOENT, "absent-here.txt"), 2);
   EXPECT_EQ(os::dosErrorForPath(EACCES, missing.c_str()), 5);
-  rmdir(dir);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,19 +14,13 @@
 #include "pclpreview/preview.h"
 #include "pclpreview/symbol_sets.h"
 #include "pclpreview/text_view.h"
+#include "tests/support/test_files.h"
 
 namespace pclpreview {
 namespace {
 
 class CairoRender : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pclpreview_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Renders `stream` on A4 into `path` (".pdf" or ".png").
   void render(std::string_view stream, const std::string& path) {
     CairoOutput out;
@@ -38,7 +31,8 @@ class CairoRender : public testing::Test {
     closeCairoOutput(out);
   }
 
-  std::string dir_;
+  testsupport::TempDir tempDir_{"cairo_render_test"};
+  std::string dir_ = tempDir_.path();
 };
 
 std::string commandOutput(const std::string& command) {

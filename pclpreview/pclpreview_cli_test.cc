@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,14 +9,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 extern char** environ;
 
 namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
 
 struct Result {
   int exitCode;
@@ -25,26 +28,8 @@ struct Result {
   std::string err;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 class PclpreviewProgram : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pclpreview_cli.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Runs pclpreview with `args`, standard input from `stdinPath`, standard output to `stdoutPath`
   // (captured when empty), and the environment changed by "NAME=value" or a bare "NAME" (removed).
   Result run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null",
@@ -94,7 +79,8 @@ class PclpreviewProgram : public testing::Test {
     return path;
   }
 
-  std::string dir_;
+  testsupport::TempDir tempDir_{"pclpreview_cli"};
+  std::string dir_ = tempDir_.path();
 };
 
 std::string pdfInfo(const std::string& pdf) {

@@ -1,30 +1,23 @@
 // The real HP48 listings, printed by qaxprint with the author line and the trailer into a file
 // that stands in for LPT1, then laid out by pclpreview: the text view shows the calculator's
 // characters where the listing has its escapes.
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::seconds kLong(30);
+using testsupport::readFile;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+constexpr std::chrono::seconds kLong(30);
 
 std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
   std::vector<std::string> lines;
@@ -60,13 +53,8 @@ std::string asCalculatorShows(std::string line) {
 
 class RealListings : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pclpreview_samples.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testsupport::TempDir tempDir_{"pclpreview_samples"};
+  fs::path dir_ = tempDir_.path();
 };
 
 TEST_F(RealListings, TextViewShowsTheCalculatorsCharacters) {

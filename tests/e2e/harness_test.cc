@@ -5,8 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <string>
+
+#include "tests/support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -133,24 +134,20 @@ TEST(Harness, SetsTheEnvironment) {
 }
 
 TEST(Harness, TakesStandardInputFromAFileAndWritesStandardOutputToOne) {
-  char dir[] = "/tmp/e2e-harness-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string in = std::string(dir) + "/in.txt";
-  const std::string out = std::string(dir) + "/out.txt";
-  std::ofstream(in) << "line one\nline two\n";
+  const testsupport::TempDir temp("e2e-harness");
+  const std::string dir = temp.path();
+  const std::string in = dir + "/in.txt";
+  const std::string out = dir + "/out.txt";
+  testsupport::writeFile(in, "line one\nline two\n");
   RunOptions options = shell("tr a-z A-Z; pwd >&2");
   options.stdinPath = in;
   options.stdoutPath = out;
   options.cwd = dir;
   Session s(options);
   ASSERT_EQ(s.waitExit(), 0);
-  std::ifstream written(out);
-  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "LINE ONE\nLINE TWO\n");
+  EXPECT_EQ(testsupport::readFile(out), "LINE ONE\nLINE TWO\n");
   EXPECT_EQ(s.stdoutText(), "");
-  EXPECT_EQ(s.stderrText(), std::string(dir) + "\n");
-  for (const std::string& path : {in, out}) std::remove(path.c_str());
-  rmdir(dir);
+  EXPECT_EQ(s.stderrText(), dir + "\n");
 }
 
 TEST(Harness, TakesInAllOutputOfAProgramThatEnded) {

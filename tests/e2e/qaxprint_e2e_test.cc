@@ -10,34 +10,25 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 constexpr auto kLong = seconds(30);
 const std::string kPc8 = "\x1b(10U";
 const std::string kEndOfJob = kPc8 + "\f";
 const std::string kBlankRow(80, ' ');
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A text placed at a column of an otherwise blank row.
 std::string rowWith(int column, const std::string& text) {
@@ -53,15 +44,9 @@ bool isBlinkingYellow(const e2e::ScreenCell& c) {
 // A fresh directory as the program's current one, with the printer file or FIFO in it.
 class Qaxprint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qaxprint_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    printerPath_ = dir_ / "printer.out";
-  }
+  void SetUp() override { printerPath_ = dir_ / "printer.out"; }
   void TearDown() override {
     if (reader_ >= 0) close(reader_);
-    fs::remove_all(dir_);
   }
 
   e2e::RunOptions options(std::vector<std::string> params, const std::string& lpt1 = {}) {
@@ -109,7 +94,8 @@ class Qaxprint : public ::testing::Test {
     return got;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tempDir_{"qaxprint_e2e"};
+  fs::path dir_ = tempDir_.path();
   fs::path printerPath_;
   fs::path fifoPath_;
   int reader_ = -1;

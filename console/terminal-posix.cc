@@ -621,8 +621,10 @@ void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWrit
   term.out.clear();
   renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
   changes = Changes{};
-  sendAll(term.out);
+  // Ready before the terminal shows the new state: a signal that comes once it is shown must
+  // place the cursor for it.
   prepareRestore(state);
+  sendAll(term.out);
   if (othersWriteNext) {
     term.shown.cursorRow = term.shown.cursorColumn = 0;
     term.shown.sgrKnown = false;

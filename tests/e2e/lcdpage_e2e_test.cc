@@ -331,13 +331,19 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   writeFile(dir_ + "/open/readonly", "an earlier program");
   ASSERT_EQ(chmod((dir_ + "/open/readonly").c_str(), 0444), 0);
   std::vector<std::string> asUser;
+  // The build may lie in a folder closed to other users: they run a copy from an open one.
+  testsupport::TempDir programDir("lcdpage_program");
+  std::string program = e2e::programPath("lcdpage");
   if (geteuid() == 0) {
     asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(programDir.path().c_str(), 0755), 0);
+    program = (programDir.path() / "lcdpage").string();
+    std::filesystem::copy_file(e2e::programPath("lcdpage"), program);
   }
   std::string probe;
   for (const std::string& word : asUser) probe += word + " ";
-  probe += "test -x " + e2e::programPath("lcdpage") + " -a -r " + dir_ + "/open/readonly";
+  probe += "test -x " + program + " -a -r " + dir_ + "/open/readonly";
   bool permissionsTestable = std::system(probe.c_str()) == 0;
   int untested = 0;
 
@@ -362,7 +368,10 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
       continue;
     }
     e2e::RunOptions options = lcdpage({c.name});
-    if (c.asOrdinaryUser) options.argv.insert(options.argv.begin(), asUser.begin(), asUser.end());
+    if (c.asOrdinaryUser) {
+      options.argv.front() = program;
+      options.argv.insert(options.argv.begin(), asUser.begin(), asUser.end());
+    }
     e2e::Session s(options);
     if (c.exitCode == 0) {
       EXPECT_TRUE(s.waitForText("Hit escape when finished"));

@@ -403,6 +403,10 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
     e2e::RunOptions o = options({"GONE"}, lpt1);
     if (c.unprivileged && root) {
       ASSERT_TRUE(fs::exists("/usr/bin/setpriv")) << "util-linux's setpriv runs it as nobody";
+      // The build may lie in a folder closed to other users: nobody runs a copy from this one.
+      fs::path copy = dir_ / "qaxprint";
+      if (!fs::exists(copy)) fs::copy_file(o.argv.front(), copy);
+      o.argv.front() = copy.string();
       o.argv.insert(o.argv.begin(),
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }

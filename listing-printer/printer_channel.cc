@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -60,6 +61,7 @@ struct ChannelState {
   std::string port;          // its TCP port (Socket)
   std::string name;          // LPT1 as messages name it
   int fd = -1;               // the open channel; -1 while the printer is not connected
+  std::string notConnected;  // why the last open or probe found no printer; empty when it did
 };
 ChannelState channel;
 
@@ -83,6 +85,47 @@ bool meansNotConnected(int err) {
     default:
       return false;
   }
+}
+
+// A printer that is not there, in the operator's words, by the errno that said so.
+struct ReasonRow {
+  int err;
+  const char* words;
+};
+constexpr ReasonRow kReasons[] = {
+    {ENOENT, "no such device"},
+    {ENODEV, "no such device"},
+    {ENXIO, "not switched on or not connected"},
+    {EBUSY, "busy: another program uses it"},
+    {EAGAIN, "busy: it takes nothing now"},
+    {ENOSPC, "out of paper"},
+    {EIO, "printer error: check paper, cover and cable"},
+    {EPIPE, "it went away"},
+    {ECONNRESET, "the print server closed the connection"},
+    {ECONNREFUSED, "connection refused"},
+    {ETIMEDOUT, "no answer"},
+    {EHOSTUNREACH, "the print server cannot be reached"},
+    {EHOSTDOWN, "the print server is down"},
+    {ENETUNREACH, "the network cannot be reached"},
+    {ENETDOWN, "the network is down"},
+};
+static_assert(std::size(kReasons) == 15);
+
+// Records why the printer is not connected; a FIFO without its reader says ENXIO.
+void setNotConnected(int err) {
+  struct stat st;
+  bool fifo = channel.kind == Kind::Device && stat(channel.path.c_str(), &st) == 0 &&
+              S_ISFIFO(st.st_mode);
+  if (fifo && err == ENXIO) {
+    channel.notConnected = "nothing reads from it";
+    return;
+  }
+  for (const ReasonRow& row : kReasons)
+    if (row.err == err) {
+      channel.notConnected = row.words;
+      return;
+    }
+  channel.notConnected = std::strerror(err);
 }
 
 void parseDestination(std::string_view lpt1) {
@@ -145,6 +188,7 @@ int failOpen(int err, bool atStart, int dos) {
   if (atStart && !meansNotConnected(err))
     os::fatalIoError(dos, "cannot open the printer " + channel.name, err, os::codeLocation(),
                      openHint(err));
+  setNotConnected(err);
   return -1;
 }
 
@@ -214,6 +258,10 @@ int openSocket(bool atStart) {
       os::fatalIoError(os::dosError(ENOENT, os::IoKind::Open),
                        "cannot find the print server " + channel.name + ": " + gai_strerror(rc),
                        0, os::codeLocation(), openHint(err));
+    if (err != 0)
+      setNotConnected(err);
+    else
+      channel.notConnected = std::string("cannot find the print server: ") + gai_strerror(rc);
     return -1;
   }
   int fd = -1;
@@ -298,13 +346,23 @@ void openPrinter() {
   closeChannel();
   const char* lpt1 = std::getenv("LPT1");
   parseDestination(lpt1 && *lpt1 ? lpt1 : kDefaultDevice);
+  channel.notConnected.clear();
   channel.fd = openDestination(true);
 }
 
 bool tryProbeWrite(std::string_view bytes) {
   if (channel.fd < 0) channel.fd = openDestination(false);
   if (channel.fd < 0) return false;
-  if (writeWhole(bytes, kProbeTimeoutMs) == 0) return true;
+  int err = writeWhole(bytes, kProbeTimeoutMs);
+  if (err == 0) {
+    channel.notConnected.clear();
+    return true;
+  }
+  if (err == ETIMEDOUT)
+    channel.notConnected =
+        "it took nothing for " + std::to_string(kProbeTimeoutMs / 1000) + " seconds";
+  else
+    setNotConnected(err);
   // Opened afresh at the next try: a printer switched on meanwhile is found then.
   closeChannel();
   return false;
@@ -356,5 +414,7 @@ void closePrinter(os::CodeLocation where) {
 }
 
 std::string_view destinationName() { return channel.name; }
+
+std::string_view notConnectedReason() { return channel.notConnected; }
 
 }  // namespace printer

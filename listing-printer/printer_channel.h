@@ -32,4 +32,8 @@ void closePrinter(os::CodeLocation where = os::codeLocation());
 // What LPT1 stands for, for messages ("/dev/lp0", "socket://printer:9100").
 std::string_view destinationName();
 
+// Why the last open or probe found the printer not connected, in a few plain words
+// ("no such device", "busy: another job is printing", "connection refused"); empty when it is.
+std::string_view notConnectedReason();
+
 }  // namespace printer

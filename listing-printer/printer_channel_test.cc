@@ -159,18 +159,30 @@ int closedPort() {
 }
 
 TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
-  const std::string rows[] = {
-      "/dev/full",                 // opens, and refuses the blank: out of paper
-      "/dev/lp-missing-xyz",       // no such device
-      "socket://127.0.0.1:" + std::to_string(closedPort()),  // connection refused
+  struct Row {
+    std::string lpt1;
+    const char* reason;  // what the operator is told
   };
-  for (const std::string& lpt1 : rows) {
-    SCOPED_TRACE(lpt1);
-    useLpt1(lpt1);
+  const Row rows[] = {
+      {"/dev/full", "out of paper"},  // opens, and refuses the blank
+      {"/dev/lp-missing-xyz", "no such device"},
+      {makeFifo().string(), "nothing reads from it"},
+      {"socket://127.0.0.1:" + std::to_string(closedPort()), "connection refused"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lpt1);
+    useLpt1(row.lpt1);
     printer::openPrinter();
     EXPECT_FALSE(printer::tryProbeWrite(" "));
+    EXPECT_EQ(printer::notConnectedReason(), row.reason);
     EXPECT_FALSE(printer::tryProbeWrite(" "));
+    EXPECT_EQ(printer::notConnectedReason(), row.reason);
   }
+  // A printer that takes the blank is connected: no reason is left over from before.
+  useLpt1(dir / "printer.prn");
+  printer::openPrinter();
+  EXPECT_TRUE(printer::tryProbeWrite(" "));
+  EXPECT_EQ(printer::notConnectedReason(), "");
 }
 
 TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {

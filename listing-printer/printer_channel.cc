@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,17 +32,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The probe asks whether a printer is there at all; during the job a slow printer may hold a
-// write back for a while (a page feed, a long graphics line) before it takes more.
-constexpr int kProbeTimeoutMs = 3000;
+// write back for a while (a page feed, a long graphics line) before it takes more; a print server
+// is given time to take the end of the job. QAXPRINT_TIMEOUT_MS sets the job's time-out, and the
+// other two keep their share of it.
 constexpr int kJobTimeoutMs = 60000;
+constexpr int kProbeShare = 20;  // the probe waits 1/20 of the job's time-out: 3 s
+constexpr int kDrainShare = 6;   // the end of a print server's job 1/6 of it: 10 s
+constexpr int kLongestTimeoutMs = 86400000;  // a day: more is a mistyped value
+constexpr const char* kTimeoutVariable = "QAXPRINT_TIMEOUT_MS";
 // A driver without poll support says "ready" while it still refuses: retry at this pace instead.
 constexpr int kRetryPauseMs = 20;
-// How long a print server may take to close its side after the job's end.
-constexpr int kDrainTimeoutMs = 10000;
 
 constexpr const char* kDefaultDevice = "/dev/lp0";
 constexpr std::string_view kSocketScheme = "socket://";
 constexpr const char* kDefaultPort = "9100";  // AppSocket, the HP JetDirect raw port
+constexpr std::string_view kAcceptedForms =
+    "LPT1 takes a device or file path, socket://HOST, socket://HOST:PORT, socket://[IPV6] or "
+    "socket://[IPV6]:PORT with a PORT from 1 to 65535";
+// DOS's "path not found", as for a name that leads nowhere; "invalid data" for a bad setting.
+constexpr int kBadDestinationError = 3;
+constexpr int kBadSettingError = 13;
 
 // The character-device majors of the Linux printer drivers: the parallel port (lp) and USB
 // printer class (usblp). Only they get the lp ioctls.
@@ -60,6 +70,9 @@ struct ChannelState {
   std::string host;          // the print server, without brackets (Socket)
   std::string port;          // its TCP port (Socket)
   std::string name;          // LPT1 as messages name it
+  int probeTimeoutMs = 0;    // how long the probe's blank may wait
+  int jobTimeoutMs = 0;      // how long a write of the job may take nothing
+  int drainTimeoutMs = 0;    // how long a print server may take nothing of the job's end
   int fd = -1;               // the open channel; -1 while the printer is not connected
   std::string notConnected;  // why the last open or probe found no printer; empty when it did
 };
@@ -128,40 +141,118 @@ void setNotConnected(int err) {
   channel.notConnected = std::strerror(err);
 }
 
+[[noreturn]] void badDestination(std::string_view lpt1, const std::string& why) {
+  os::fatalIoError(kBadDestinationError,
+                   "LPT1 \"" + std::string(lpt1) + "\" is no printer destination: " + why, 0,
+                   os::codeLocation(), kAcceptedForms);
+}
+
+bool isNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+// socket://HOST[:PORT] or socket://[IPV6][:PORT], nothing before or after; the program ends on
+// anything else, so that a mistyped port never prints somewhere else.
+void parseSocket(std::string_view lpt1) {
+  std::string_view rest = lpt1.substr(kSocketScheme.size());
+  std::string_view host;
+  std::string_view after;  // what follows the host: empty, or ":" and the port
+  bool literal6 = rest.starts_with('[');
+  if (literal6) {
+    size_t close = rest.find(']');
+    if (close == std::string_view::npos)
+      badDestination(lpt1, "the IPv6 address has no closing \"]\"");
+    host = rest.substr(1, close - 1);
+    after = rest.substr(close + 1);
+    // Hexadecimal groups, an IPv4 tail and a zone ("%eth0"); the resolver judges the rest.
+    bool address = host.find(':') != std::string_view::npos &&
+                   std::all_of(host.begin(), host.end(),
+                               [](char c) { return isNameChar(c) || c == ':' || c == '%'; });
+    if (!host.empty() && !address)
+      badDestination(lpt1, "\"[" + std::string(host) + "]\" is no IPv6 address");
+  } else {
+    size_t colon = rest.find(':');
+    host = rest.substr(0, colon);
+    after = colon == std::string_view::npos ? std::string_view() : rest.substr(colon);
+    if (after.find(':', 1) != std::string_view::npos)
+      badDestination(lpt1, "an IPv6 address is written in brackets, as socket://[::1]:9100");
+    if (!std::all_of(host.begin(), host.end(), isNameChar))
+      badDestination(lpt1, "\"" + std::string(host) + "\" is no host name or address");
+  }
+  if (host.empty()) badDestination(lpt1, "the print server's name is missing");
+  std::string_view port = kDefaultPort;
+  if (!after.empty()) {
+    if (after.front() != ':')
+      badDestination(lpt1, "\"" + std::string(after) + "\" follows the address");
+    port = after.substr(1);
+    bool digits = !port.empty() && port.size() <= 5 &&
+                  std::all_of(port.begin(), port.end(),
+                              [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
+      badDestination(lpt1, "the port \"" + std::string(port) + "\" is no number from 1 to 65535");
+  }
+  channel.kind = Kind::Socket;
+  channel.host = host;
+  channel.port = port;
+  channel.name = std::string(kSocketScheme) + (literal6 ? "[" : "") + channel.host +
+                 (literal6 ? "]" : "") + ":" + channel.port;
+}
+
+// A scheme ("lpd://") that is none of the destinations above: taken as a file path, it would end
+// up a file named after the printer nobody reads.
+bool hasUnknownScheme(std::string_view lpt1) {
+  size_t end = lpt1.find("://");
+  if (end == std::string_view::npos || end == 0) return false;
+  std::string_view scheme = lpt1.substr(0, end);
+  return std::isalpha(static_cast<unsigned char>(scheme.front())) &&
+         std::all_of(scheme.begin(), scheme.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+         });
+}
+
 void parseDestination(std::string_view lpt1) {
   channel.path.clear();
   channel.host.clear();
   channel.port.clear();
-  if (lpt1.starts_with(kSocketScheme)) {
-    channel.kind = Kind::Socket;
-    std::string_view rest = lpt1.substr(kSocketScheme.size());
-    std::string_view portPart;
-    if (rest.starts_with('[')) {  // an IPv6 literal: [::1]:9100
-      size_t close = rest.find(']');
-      channel.host = rest.substr(1, close == std::string_view::npos ? close : close - 1);
-      if (close != std::string_view::npos && rest.substr(close + 1).starts_with(':'))
-        portPart = rest.substr(close + 2);
-    } else {
-      size_t colon = rest.find(':');
-      // More than one colon without brackets: the whole of it is an IPv6 address.
-      if (colon != std::string_view::npos && rest.find(':', colon + 1) == std::string_view::npos) {
-        portPart = rest.substr(colon + 1);
-        rest = rest.substr(0, colon);
-      }
-      channel.host = rest;
-    }
-    channel.port = portPart.empty() ? kDefaultPort : std::string(portPart);
-    bool literal6 = channel.host.find(':') != std::string::npos;
-    channel.name = std::string(kSocketScheme) + (literal6 ? "[" : "") + channel.host +
-                   (literal6 ? "]" : "") + ":" + channel.port;
-    return;
-  }
+  if (lpt1.starts_with(kSocketScheme)) return parseSocket(lpt1);
+  if (hasUnknownScheme(lpt1))
+    badDestination(lpt1, "\"" + std::string(lpt1.substr(0, lpt1.find("://") + 3)) +
+                             "\" is no kind of printer qaxprint knows");
   channel.path = lpt1;
   channel.name = lpt1;
   struct stat st;
   bool special = stat(channel.path.c_str(), &st) == 0 &&
                  (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode));
   channel.kind = special || channel.path.starts_with("/dev/") ? Kind::Device : Kind::File;
+}
+
+// The job's time-out from QAXPRINT_TIMEOUT_MS (for a slow printer, or a test that wants failures
+// soon), the probe's and the drain's from it.
+void readTimeouts() {
+  int jobMs = kJobTimeoutMs;
+  const char* value = std::getenv(kTimeoutVariable);
+  if (value && *value) {
+    std::string_view text = value;
+    bool digits = text.size() <= 8 && std::all_of(text.begin(), text.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    jobMs = digits ? std::stoi(std::string(text)) : 0;
+    if (jobMs < 1 || jobMs > kLongestTimeoutMs)
+      os::fatalIoError(kBadSettingError,
+                       std::string(kTimeoutVariable) + " \"" + value +
+                           "\" is no number of milliseconds from 1 to " +
+                           std::to_string(kLongestTimeoutMs),
+                       0, os::codeLocation());
+  }
+  channel.jobTimeoutMs = jobMs;
+  channel.probeTimeoutMs = std::max(1, jobMs / kProbeShare);
+  channel.drainTimeoutMs = std::max(1, jobMs / kDrainShare);
+}
+
+// A time-out in words for messages: "60 seconds", "1 second", "250 milliseconds".
+std::string durationWords(int ms) {
+  if (ms % 1000 != 0) return std::to_string(ms) + " milliseconds";
+  return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
 }
 
 // What to do about an open that failed for good, in plain words.
@@ -276,7 +367,7 @@ int openSocket(bool atStart) {
     int one = 1;
     err = setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0 ? errno : 0;
     if (err == 0 && connect(fd, a->ai_addr, a->ai_addrlen) < 0)
-      err = errno == EINPROGRESS ? finishConnect(fd, kProbeTimeoutMs) : errno;
+      err = errno == EINPROGRESS ? finishConnect(fd, channel.probeTimeoutMs) : errno;
     if (err != 0) {
       close(fd);
       fd = -1;
@@ -344,6 +435,7 @@ void openPrinter() {
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
     os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
   closeChannel();
+  readTimeouts();
   const char* lpt1 = std::getenv("LPT1");
   parseDestination(lpt1 && *lpt1 ? lpt1 : kDefaultDevice);
   channel.notConnected.clear();
@@ -353,14 +445,13 @@ void openPrinter() {
 bool tryProbeWrite(std::string_view bytes) {
   if (channel.fd < 0) channel.fd = openDestination(false);
   if (channel.fd < 0) return false;
-  int err = writeWhole(bytes, kProbeTimeoutMs);
+  int err = writeWhole(bytes, channel.probeTimeoutMs);
   if (err == 0) {
     channel.notConnected.clear();
     return true;
   }
   if (err == ETIMEDOUT)
-    channel.notConnected =
-        "it took nothing for " + std::to_string(kProbeTimeoutMs / 1000) + " seconds";
+    channel.notConnected = "it took nothing for " + durationWords(channel.probeTimeoutMs);
   else
     setNotConnected(err);
   // Opened afresh at the next try: a printer switched on meanwhile is found then.
@@ -369,15 +460,14 @@ bool tryProbeWrite(std::string_view bytes) {
 }
 
 void send(std::string_view bytes, os::CodeLocation where) {
-  int err = channel.fd < 0 ? ENODEV : writeWhole(bytes, kJobTimeoutMs);
+  int err = channel.fd < 0 ? ENODEV : writeWhole(bytes, channel.jobTimeoutMs);
   if (err == 0) return;
   std::string what = "cannot write to the printer " + channel.name;
   int dos = os::dosError(err, os::IoKind::Printer);
   if (channel.fd < 0) os::fatalIoError(dos, what + ": it is not connected", 0, where);
   if (err == ETIMEDOUT)
     os::fatalIoError(dos,
-                     what + ": it took nothing for " + std::to_string(kJobTimeoutMs / 1000) +
-                         " seconds",
+                     what + ": it took nothing for " + durationWords(channel.jobTimeoutMs),
                      0, where, "check that the printer is switched on, online and has paper");
   os::fatalIoError(dos, what, err, where);
 }
@@ -393,7 +483,7 @@ void closePrinter(os::CodeLocation where) {
       os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
     }
     // Whatever the server sends back (status bytes) is read and dropped until it closes.
-    auto deadline = Clock::now() + std::chrono::milliseconds(kDrainTimeoutMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(channel.drainTimeoutMs);
     for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) break;

@@ -302,10 +302,25 @@ TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
   EXPECT_EQ(received.size(), job.size() + 1);
 }
 
-TEST_F(PrinterChannel, PrintServerWithoutPortUsesAppSocketPort) {
-  useLpt1("socket://127.0.0.1");
-  printer::openPrinter();
-  EXPECT_EQ(printer::destinationName(), "socket://127.0.0.1:9100");
+// The forms a print server may be written in, and how messages name it.
+TEST_F(PrinterChannel, PrintServerForms) {
+  struct Row {
+    std::string lpt1;
+    std::string name;
+  };
+  const Row rows[] = {
+      {"socket://127.0.0.1", "socket://127.0.0.1:9100"},  // the AppSocket port
+      {"socket://localhost:1", "socket://localhost:1"},
+      {"socket://127.0.0.1:65535", "socket://127.0.0.1:65535"},
+      {"socket://[::1]", "socket://[::1]:9100"},
+      {"socket://[::1]:631", "socket://[::1]:631"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lpt1);
+    useLpt1(row.lpt1);
+    printer::openPrinter();
+    EXPECT_EQ(printer::destinationName(), row.name);
+  }
 }
 
 }  // namespace

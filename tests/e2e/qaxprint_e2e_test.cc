@@ -428,6 +428,62 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
   }
 }
 
+// A destination or setting that cannot be right ends the program at once, before anything is
+// drawn: a mistyped port must not print somewhere else, and nothing waits for a printer that cannot
+// exist. The plain-words line quotes the value and, for LPT1, shows the forms it takes.
+TEST_F(Qaxprint, MalformedDestinationIsFatalAtStart) {
+  struct Row {
+    std::string variable;  // "NAME=value"
+    int exitCode;
+    const char* says;  // in the plain-words line, after the quoted value
+  };
+  const Row rows[] = {
+      {"LPT1=socket://127.0.0.1:99999", 3, "the port \"99999\" is no number from 1 to 65535"},
+      {"LPT1=socket://127.0.0.1:0", 3, "the port \"0\" is no number"},
+      {"LPT1=socket://127.0.0.1:", 3, "the port \"\" is no number"},
+      {"LPT1=socket://127.0.0.1:+91", 3, "the port \"+91\" is no number"},
+      {"LPT1=socket://127.0.0.1:9100/queue", 3, "the port \"9100/queue\" is no number"},
+      {"LPT1=socket://[::1", 3, "the IPv6 address has no closing \"]\""},
+      {"LPT1=socket://[::1]x", 3, "\"x\" follows the address"},
+      {"LPT1=socket://[::1]:", 3, "the port \"\" is no number"},
+      {"LPT1=socket://[printer]:9100", 3, "\"[printer]\" is no IPv6 address"},
+      {"LPT1=socket://::1", 3, "an IPv6 address is written in brackets"},
+      {"LPT1=socket://", 3, "the print server's name is missing"},
+      {"LPT1=socket://:9100", 3, "the print server's name is missing"},
+      {"LPT1=socket://[]:9100", 3, "the print server's name is missing"},
+      {"LPT1=socket://print server", 3, "\"print server\" is no host name"},
+      {"LPT1=socket://user@printer", 3, "\"user@printer\" is no host name"},
+      {"LPT1=lpd://printer/queue", 3, "\"lpd://\" is no kind of printer qaxprint knows"},
+      {"QAXPRINT_TIMEOUT_MS=0", 13, "is no number of milliseconds"},
+      {"QAXPRINT_TIMEOUT_MS=5s", 13, "is no number of milliseconds"},
+      {"QAXPRINT_TIMEOUT_MS=99999999", 13, "is no number of milliseconds"},
+  };
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.variable);
+    e2e::RunOptions o = options({"ONE"});
+    o.env.push_back(row.variable);
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), row.exitCode) << s.screenText() << s.stderrText();
+    EXPECT_EQ(s.screenText(), std::string(24, '\n'));  // 25 blank rows
+    EXPECT_TRUE(std::regex_match(s.stdoutText(),
+                                 std::regex("Runtime error 0" + std::to_string(row.exitCode / 10) +
+                                            std::to_string(row.exitCode % 10) +
+                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << s.stdoutText();
+    const std::string name = row.variable.substr(0, row.variable.find('='));
+    const std::string value = row.variable.substr(name.size() + 1);
+    EXPECT_NE(s.stderrText().find(name + " \"" + value + "\" is no "), std::string::npos)
+        << s.stderrText();
+    EXPECT_NE(s.stderrText().find(row.says), std::string::npos) << s.stderrText();
+    if (name == "LPT1") {
+      EXPECT_NE(s.stderrText().find("socket://HOST:PORT, socket://[IPV6]"), std::string::npos);
+    }
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_FALSE(fs::exists(printerPath_));
+  }
+}
+
 // The real listings have no head marker: with "+k" they print whole, escapes as the printer's
 // glyphs (code page 437: « 0xAE, » 0xAF, ≥ 0xF2, → 0x1A); without it nothing of them is printed,
 // the page is still ejected and the screen says why.

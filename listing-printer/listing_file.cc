@@ -1,12 +1,15 @@
 #include "listing-printer/listing_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
 
+#include "os/doserror.h"
+#include "os/fatal.h"
 #include "os/files.h"
 
 namespace listing {
@@ -74,7 +77,26 @@ namespace listingReader {
 
 void open(const std::string& path) {
   reader.path = path;
-  reader.fd = os::openForReading(path.c_str());
+  // Something else put under the name since the existence test must neither block the open (a
+  // FIFO without a writer) nor feed the printer forever (/dev/zero): only a regular file is read.
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,
+                     os::codeLocation());
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + path, err,
+                     os::codeLocation());
+  }
+  if (!S_ISREG(st.st_mode))
+    os::fatalIoError(os::dosError(EACCES, os::IoKind::Read),
+                     "cannot read " + path + ": it is not a regular file", 0, os::codeLocation());
+  reader.fd = fd;
   reader.next = 0;
   reader.filled = 0;
   reader.exhausted = false;

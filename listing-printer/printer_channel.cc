@@ -508,3 +508,15 @@ std::string_view destinationName() { return channel.name; }
 std::string_view notConnectedReason() { return channel.notConnected; }
 
 }  // namespace printer
+
+namespace printer {
+
+bool isDestination(const struct stat& file) {
+  if (channel.kind == Kind::Socket) return false;
+  struct stat st;
+  bool known = channel.fd >= 0 ? fstat(channel.fd, &st) == 0
+                               : stat(channel.path.c_str(), &st) == 0;
+  return known && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+}  // namespace printer

@@ -5,6 +5,8 @@
 // and checked; nothing is held back in the program.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "os/fatal.h"
@@ -35,5 +37,9 @@ std::string_view destinationName();
 // Why the last open or probe found the printer not connected, in a few plain words
 // ("no such device", "busy: another job is printing", "connection refused"); empty when it is.
 std::string_view notConnectedReason();
+
+// True when the file is the one LPT1 writes to (the same device and inode as the open channel, or
+// as the path LPT1 names while it is closed). A print server is no local file: always false.
+bool isDestination(const struct stat& file);
 
 }  // namespace printer

@@ -323,4 +323,34 @@ TEST_F(PrinterChannel, PrintServerForms) {
   }
 }
 
+// The printer's own file is known by its device and inode, whatever name or link reaches it;
+// another file, or any file while LPT1 is a print server, is not it.
+TEST_F(PrinterChannel, DestinationIsKnownByDeviceAndInode) {
+  const fs::path printerFile = dir / "printer.prn";
+  const fs::path other = dir / "other.prn";
+  testsupport::writeFile(other, "x");
+  fs::create_hard_link(other, dir / "other-link.prn");
+  fs::create_symlink(printerFile, dir / "link.prn");
+  struct Row {
+    std::string lpt1;
+    fs::path file;
+    bool isDestination;
+  };
+  const Row rows[] = {
+      {printerFile.string(), printerFile, true},
+      {printerFile.string(), dir / "link.prn", true},
+      {(dir / "other-link.prn").string(), other, true},
+      {printerFile.string(), other, false},
+      {"socket://127.0.0.1:" + std::to_string(closedPort()), printerFile, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lpt1 + " and " + row.file.string());
+    useLpt1(row.lpt1);
+    printer::openPrinter();
+    struct stat st;
+    ASSERT_EQ(stat(row.file.c_str(), &st), 0);
+    EXPECT_EQ(printer::isDestination(st), row.isDestination);
+  }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "listing-printer/trailer.h"
 #include "listing-printer/translate.h"
 #include "os/cmdline.h"
+#include "os/doserror.h"
 #include "os/fatal.h"
 
 namespace listing {
@@ -124,18 +125,19 @@ void drawMainScreen() {
   console::writeLineEnd();
 }
 
-// The existence test: the listing can be opened for reading. Its failures are the answer, not
-// errors. DOS could not open a directory as a file; Linux can, so a directory is refused here
-// rather than failing later, in the middle of the job.
+// The existence test: the listing can be opened for reading and is a regular file. Its failures
+// are the answer, not errors. DOS could open only files here; Linux opens directories, FIFOs and
+// devices too, and a FIFO without a writer, /dev/zero or a directory would block, never end or fail
+// in the middle of the job: they are not found. O_NONBLOCK keeps a FIFO's open from waiting.
 bool listingOpens(const std::string& path) {
   int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  do fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st;
-  bool isDirectory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   bool closed = close(fd) == 0 || errno == EINTR;
-  return closed && !isDirectory;
+  return closed && regular;
 }
 
 void askListingName() {
@@ -182,12 +184,25 @@ void reportMissingHeadMarker() {
   console::restoreColors();
 }
 
+// A listing that is LPT1's own file would read back its own printout until the disk is full, and
+// be lost: it is refused before the printer gets its first byte.
+void refusePrinterFile() {
+  const std::string path = resolveListingPath(program.listingName);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !printer::isDestination(st)) return;
+  os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
+                   "cannot print " + path + ": it is the file the printer " +
+                       std::string(printer::destinationName()) + " writes to",
+                   0, os::codeLocation(), "point LPT1 at another file, or print a copy");
+}
+
 [[noreturn]] void printJob() {
   console::moveCursor(15, 5);
   console::writeField(' ', 60);
   console::writeLineEnd();
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
+  refusePrinterFile();
   probePrinter();
   console::setWindow(1, 10, 80, 23);
   console::writeField("                  Printing the file : " + program.listingName + ".APP ");

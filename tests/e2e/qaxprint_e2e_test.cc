@@ -371,6 +371,61 @@ TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// Only a regular file is a listing: a FIFO (whose open would wait for a writer) and a link to
+// /dev/zero (which never ends) are not found, and the prompt comes back; the printer's own file
+// named as the listing is refused with access denied before the printer gets a byte, untouched.
+TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));
+  struct Row {
+    const char* what;
+    void (*make)(const fs::path& listing, const fs::path& printer);
+    bool isPrinter;  // LPT1 names the listing itself
+  };
+  const Row rows[] = {
+      {"a FIFO", [](const fs::path& l, const fs::path&) { ASSERT_EQ(mkfifo(l.c_str(), 0600), 0); },
+       false},
+      {"a link to /dev/zero",
+       [](const fs::path& l, const fs::path&) { fs::create_symlink("/dev/zero", l); }, false},
+      {"the printer's file", [](const fs::path& l, const fs::path&) { writeFile(l, "/V 1\r\n"); },
+       true},
+      {"a link to the printer's file",
+       [](const fs::path& l, const fs::path& p) {
+         writeFile(p, "earlier job\f");
+         fs::create_symlink(p, l);
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path listing = dir_ / "ODD.APP";
+    fs::remove(listing);
+    fs::remove(printerPath_);
+    row.make(listing, printerPath_);
+    const fs::path printer = row.isPrinter && !fs::exists(printerPath_) ? listing : printerPath_;
+    const std::string before = readFile(printer);
+    e2e::Session s(options({"ODD"}, printer.string()));
+    if (row.isPrinter) {
+      ASSERT_EQ(s.waitExit(kLong), 5) << s.screenText() << s.stderrText();
+      EXPECT_TRUE(std::regex_match(
+          s.stdoutText(), std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+          << s.stdoutText();
+      EXPECT_NE(s.stderrText().find("qaxprint: cannot print ODD.APP: it is the file the printer "),
+                std::string::npos)
+          << s.stderrText();
+      EXPECT_EQ(s.screenText().find("Printing the file"), std::string::npos);
+      EXPECT_TRUE(s.terminalRestored());
+      EXPECT_EQ(readFile(printer), before);
+      continue;
+    }
+    ASSERT_TRUE(s.waitForText("Wrong file parameter:    File not found !", kLong))
+        << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong));
+    s.type("\r");
+    ASSERT_EQ(s.waitExit(kLong), 3) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
 // The listing changes while the printer prompt waits, after its existence test passed: the second
 // open fails (removed: 2) or the file cannot be read (now a directory, or no permission: 5). The
 // printer has had the blank and the PC-8 selection, and no end-of-job bytes.
@@ -390,7 +445,21 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
        },
        false, 5},
       {"made unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, true, 5},
+      // Neither may block the open or feed the printer forever.
+      {"replaced by a FIFO",
+       [](const fs::path& f) {
+         fs::remove(f);
+         ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+       },
+       false, 5},
+      {"replaced by a link to /dev/zero",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_symlink("/dev/zero", f);
+       },
+       false, 5},
   };
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));
   const bool root = geteuid() == 0;
   fs::permissions(dir_, fs::perms::all);
   for (const Change& c : changes) {

@@ -1,9 +1,11 @@
 // Small file helpers the tests share: whole files read and written, a directory's names, a fresh
-// directory that removes itself, and glibc's iconv as an oracle for single bytes.
+// directory that removes itself, the check before a test uses a device, and glibc's iconv as an
+// oracle for single bytes.
 #pragma once
 
 #include <iconv.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -38,6 +40,18 @@ inline std::set<std::string> directoryEntries(const std::filesystem::path& dir) 
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.insert(it->path().filename().string());
   return names;
+}
+
+// Whether the path names a character device (/dev/full, /dev/zero). A test checks this before it
+// uses one, and opens it without O_CREAT: nothing a test does may put a file in a device's place.
+inline ::testing::AssertionResult isCharacterDevice(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return ::testing::AssertionFailure() << path << " is missing: the test needs that device";
+  if (!S_ISCHR(st.st_mode))
+    return ::testing::AssertionFailure() << path << " is not a character device: the test "
+                                         << "refuses to use it";
+  return ::testing::AssertionSuccess();
 }
 
 // A fresh directory under the test's temporary folder, removed with all it holds when the object

@@ -31,6 +31,7 @@ struct ProgramFileState {
   std::string shownName;         // the name in messages on standard error
   std::string finalPath;         // the name the temporary file is renamed to; empty: written directly
   std::string temporaryPath;     // the temporary file while it exists; empty otherwise
+  bool inPlace = false;          // an earlier file is rewritten in place: cut to length at the end
   os::CleanupHook nextCleanup = nullptr;  // the hook that was registered before ours (the console's)
   char signalPath[PATH_MAX] = {};        // temporaryPath again, for a signal handler's unlink
   volatile sig_atomic_t signalPathSet = 0;  // signalPath names a temporary file that still exists
@@ -79,6 +80,14 @@ std::string resolveLink(const std::string& name) {
   return target;
 }
 
+// An earlier file in a directory that takes no new names: opened without cutting it, so that it
+// keeps its contents on every way out until the program has been written over it.
+void openInPlace(const std::string& path) {
+  programFile.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (programFile.fd < 0) failToCreate(errno, path);
+  programFile.inPlace = true;
+}
+
 void openDirectly(const std::string& path) {
   programFile.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (programFile.fd < 0) failToCreate(errno, path);
@@ -113,12 +122,12 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-// The errno when the temporary file cannot be made, 0 when it is open.
+// The errno when the temporary file cannot be made, 0 when it is open. Its name is short and fixed,
+// so that it fits the file system's limit whatever the name it stands in for.
 int openTemporary(const std::string& path, mode_t mode) {
   size_t slash = path.find_last_of('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "." + base + ".XXXXXX";
+  std::string temporary = directory + ".lcdpage-XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   programFile.fd = fd;
@@ -152,6 +161,7 @@ void createProgramFile(const std::string& programName) {
   }
   std::string name = programName.substr(0, kFileNameLimit);
   programFile.finalPath.clear();
+  programFile.inPlace = false;
   if (name.empty()) {
     programFile.shownName = "standard output";
     programFile.fd = STDOUT_FILENO;
@@ -171,7 +181,7 @@ void createProgramFile(const std::string& programName) {
     checkWritable(path);
     int err = openTemporary(path, st.st_mode & 07777);
     // A directory that takes no new names still lets its writable file be rewritten in place.
-    if (err == EACCES || err == EPERM) openDirectly(path);
+    if (err == EACCES || err == EPERM) openInPlace(path);
     else if (err != 0) failToCreate(err, path);
   } else if (S_ISFIFO(st.st_mode)) {
     openFifo(path);
@@ -200,6 +210,12 @@ void writeCalculatorProgram(const DisplayGrid& grid) {
 
 void closeProgramFile() {
   if (programFile.fd == STDOUT_FILENO) return;  // standard output stays open until the exit
+  if (programFile.inPlace) {
+    // The earlier contents beyond the new program go; the disk then has all of it before the close.
+    off_t length = lseek(programFile.fd, 0, SEEK_CUR);
+    if (length < 0 || ftruncate(programFile.fd, length) != 0 || fsync(programFile.fd) != 0)
+      failToWrite(errno);
+  }
   if (programFile.finalPath.empty()) {
     os::closeFile(programFile.fd, os::IoKind::Write, programFile.shownName);
     return;

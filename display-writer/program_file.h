@@ -3,8 +3,9 @@
 //
 // An existing file of the name is never lost: a regular file is written under a temporary name in
 // the same directory and renamed over the name only once it is complete, so a Ctrl-Break or a full
-// disk leaves the earlier file as it was. A device or FIFO is written directly, and an empty name
-// means standard output.
+// disk leaves the earlier file as it was. Where the directory takes no new name, the earlier file is
+// opened without cutting it and written over only once the editing has ended. A device or FIFO is
+// written directly, and an empty name means standard output.
 #pragma once
 
 #include <string>

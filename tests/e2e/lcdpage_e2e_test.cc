@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -56,8 +57,30 @@ class LcdpageTest : public ::testing::Test {
     return options;
   }
 
+  // Makes the options run the program as an ordinary user: nobody when the test runs as root, who
+  // may write anywhere, from a copy in a folder open to all (the build may lie in a folder closed
+  // to other users). False when that user cannot run it or read `readable`: the case is untested.
+  bool asOrdinaryUser(e2e::RunOptions& options, const std::string& readable) {
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) {
+      prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+      if (!programCopy_) {
+        programCopy_.emplace("lcdpage_program");
+        EXPECT_EQ(chmod(programCopy_->path().c_str(), 0755), 0);
+        std::filesystem::copy_file(e2e::programPath("lcdpage"), programCopy_->path() / "lcdpage");
+      }
+      options.argv.front() = (programCopy_->path() / "lcdpage").string();
+    }
+    std::string probe;
+    for (const std::string& word : prefix) probe += word + " ";
+    probe += "test -x " + options.argv.front() + " -a -r " + readable;
+    options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
+    return std::system(probe.c_str()) == 0;
+  }
+
   testsupport::TempDir tempDir_{"lcdpage_e2e"};
   std::string dir_ = tempDir_.path();
+  std::optional<testsupport::TempDir> programCopy_;  // the program for the ordinary user
 };
 
 TEST_F(LcdpageTest, OneParameterLayoutAndTheEmptyBox) {
@@ -330,21 +353,7 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   ASSERT_EQ(chmod((dir_ + "/open").c_str(), 0777), 0);
   writeFile(dir_ + "/open/readonly", "an earlier program");
   ASSERT_EQ(chmod((dir_ + "/open/readonly").c_str(), 0444), 0);
-  std::vector<std::string> asUser;
-  // The build may lie in a folder closed to other users: they run a copy from an open one.
-  testsupport::TempDir programDir("lcdpage_program");
-  std::string program = e2e::programPath("lcdpage");
-  if (geteuid() == 0) {
-    asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(programDir.path().c_str(), 0755), 0);
-    program = (programDir.path() / "lcdpage").string();
-    std::filesystem::copy_file(e2e::programPath("lcdpage"), program);
-  }
-  std::string probe;
-  for (const std::string& word : asUser) probe += word + " ";
-  probe += "test -x " + program + " -a -r " + dir_ + "/open/readonly";
-  bool permissionsTestable = std::system(probe.c_str()) == 0;
+  if (geteuid() == 0) ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
   int untested = 0;
 
   struct Case {
@@ -363,14 +372,10 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.asOrdinaryUser && !permissionsTestable) {
+    e2e::RunOptions options = lcdpage({c.name});
+    if (c.asOrdinaryUser && !asOrdinaryUser(options, dir_ + "/open/readonly")) {
       ++untested;
       continue;
-    }
-    e2e::RunOptions options = lcdpage({c.name});
-    if (c.asOrdinaryUser) {
-      options.argv.front() = program;
-      options.argv.insert(options.argv.begin(), asUser.begin(), asUser.end());
     }
     e2e::Session s(options);
     if (c.exitCode == 0) {
@@ -394,6 +399,64 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   if (untested > 0)
     GTEST_SKIP() << untested << " permission cases not run: the program or the test's folder is "
                  << "closed to the user nobody";
+}
+
+// Where the directory takes no new file, the earlier file is written over in place: until Escape
+// it stays byte for byte as it was, whether Ctrl-Break or SIGTERM ends the program; after Escape
+// it holds the new program and nothing of the longer earlier one.
+TEST_F(LcdpageTest, AClosedDirectoryKeepsTheEarlierFileUntilEscape) {
+  const std::string earlier = "an earlier program, longer than the new one\r\n" + std::string(200, 'x');
+  struct Case {
+    const char* what;
+    const char* keys;  // typed after "AB"; nullptr: SIGTERM instead
+    int exitCode;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Ctrl-Break", "\x03", 255, earlier},
+      {"SIGTERM", nullptr, 128 + SIGTERM, earlier},
+      {"Escape", "\x1b", 0, kHead + "\"AB\"\r\n1 DISP\r\n" + kTail},
+  };
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const std::string locked = dir_ + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    writeFile(locked + "/PROG", earlier);
+    if (geteuid() == 0) ASSERT_EQ(chown((locked + "/PROG").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    e2e::RunOptions options = lcdpage({"locked/PROG"});
+    if (!asOrdinaryUser(options, locked + "/PROG"))
+      GTEST_SKIP() << "the program or the test's folder is closed to the user nobody";
+    e2e::Session s(options);
+    ASSERT_TRUE(s.waitForText("Hit escape when finished")) << s.screenText() << s.stderrText();
+    s.type("AB");
+    ASSERT_TRUE(s.waitForText("║AB "));
+    EXPECT_EQ(readFile(locked + "/PROG"), earlier);
+    if (c.keys)
+      s.type(c.keys);
+    else
+      s.sendSignal(SIGTERM);
+    EXPECT_EQ(s.waitExit(), c.exitCode) << s.stderrText();
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(readFile(locked + "/PROG"), c.after);
+    EXPECT_EQ(directoryEntries(locked), std::set<std::string>{"PROG"});
+  }
+}
+
+// The temporary file's name fits the file system's limit whatever the name: a short link to a
+// file whose own name is 250 characters long replaces that file.
+TEST_F(LcdpageTest, ALinkToALongNameReplacesItsFile) {
+  const std::string longName(250, 'n');
+  writeFile(dir_ + "/" + longName, "an earlier program\r\n");
+  ASSERT_EQ(symlink(longName.c_str(), (dir_ + "/LINK").c_str()), 0);
+  e2e::Session s(lcdpage({"LINK"}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished")) << s.screenText() << s.stderrText();
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0) << s.stdoutText() << s.stderrText();
+  EXPECT_EQ(readFile(dir_ + "/" + longName), kHead + kTail);
+  EXPECT_EQ(directoryEntries(dir_), (std::set<std::string>{"LINK", longName}));
 }
 
 // A disk that fills while the program is written: a tmpfs of 8 KiB, already full, mounted in a

@@ -1,9 +1,11 @@
-// The real HP48 listings, printed by qaxprint with the author line and the trailer into a file
-// that stands in for LPT1, then laid out by pclpreview: the text view shows the calculator's
-// characters where the listing has its escapes.
+// HP48 listings, printed by qaxprint with the author line and the trailer into a file that stands
+// in for LPT1, then laid out by pclpreview: the text view shows the calculator's characters where
+// the listing has its escapes.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +30,10 @@ std::vector<std::string> splitLines(const std::string& text, const std::string& 
   return lines;
 }
 
-// What the calculator shows for the escapes these listings hold.
-// Columns: escape in the transfer form, the character.
+// What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
+// character, but for \133 (the calculator's Σ): the printer's table has no row for 128 to 159, so
+// the byte goes out as it is and PC-8 prints it as à. \v/ is a root sign with the bar beside it.
+// Columns: escape in the transfer form, the text on paper.
 struct Escape {
   const char* escape;
   const char* shown;
@@ -39,65 +43,104 @@ constexpr Escape kEscapes[] = {
     {"\\>>", "»"},
     {"\\->", "→"},
     {"\\>=", "≥"},
+    {"\\=/", "≠"},
+    {"\\GD", "Δ"},
+    {"\\v/", "√¯"},
+    {"\\^o", "°"},
+    {"\\Gm", "µ"},
+    {"\\.x", "×"},
+    {"\\:-", "÷"},
+    {"\\169", "©"},
+    {"\\133", "à"},
 };
-static_assert(std::size(kEscapes) == 4);
+static_assert(std::size(kEscapes) == 13);
 
-std::string asCalculatorShows(std::string line) {
-  for (const Escape& e : kEscapes)
-    for (size_t at; (at = line.find(e.escape)) != std::string::npos;)
-      line.replace(at, std::string(e.escape).size(), e.shown);
+// The line as the page shows it, escapes read from left to right as the printer's job takes them.
+std::string onPaper(const std::string& line) {
+  std::string shown;
+  for (size_t at = 0; at < line.size();) {
+    const Escape* found = nullptr;
+    for (const Escape& e : kEscapes)
+      if (line.compare(at, std::strlen(e.escape), e.escape) == 0) found = &e;
+    if (line[at] == '\\') {
+      EXPECT_NE(found, nullptr) << "an escape this test does not know: " << line.substr(at, 4);
+      if (found == nullptr) return line;
+    }
+    if (found != nullptr) {
+      shown += found->shown;
+      at += std::strlen(found->escape);
+    } else {
+      shown += line[at++];
+    }
+  }
   // Blanks at a line's end leave no trace on paper.
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
 }
 
-class RealListings : public testing::Test {
+class Listings : public testing::Test {
  protected:
+  void expectOnPaper(const fs::path& file);
+
   testsupport::TempDir tempDir_{"pclpreview_samples"};
   fs::path dir_ = tempDir_.path();
 };
 
-TEST_F(RealListings, TextViewShowsTheCalculatorsCharacters) {
-  for (const char* name : {"CLOCK", "TAPIS", "DECOMP"}) {
-    SCOPED_TRACE(name);
-    std::string source = readFile(fs::path(SAMPLES_DIR) / (std::string(name) + ".APP"));
-    ASSERT_FALSE(source.empty());
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-    fs::path printed = dir_ / (lower + ".pcl");
+// The listing printed with "+k" and "+a": the author line, every line of the listing as the
+// calculator shows it, the trailer, on one page.
+void Listings::expectOnPaper(const fs::path& file) {
+  SCOPED_TRACE(file.string());
+  const std::string source = readFile(file);
+  ASSERT_FALSE(source.empty());
+  std::string lower = file.stem().string();
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const fs::path printed = dir_ / (lower + ".pcl");
 
-    e2e::RunOptions print;
-    print.argv = {e2e::programPath("qaxprint"), lower, "+k", "+a"};
-    print.env = {"LPT1=" + printed.string()};
-    print.cwd = SAMPLES_DIR;
-    e2e::Session s(print);
-    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  e2e::RunOptions print;
+  print.argv = {e2e::programPath("qaxprint"), lower, "+k", "+a"};
+  print.env = {"LPT1=" + printed.string()};
+  print.cwd = file.parent_path().string();
+  e2e::Session s(print);
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
 
-    e2e::RunOptions preview;
-    preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
-    preview.stdinPath = printed.string();
-    e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(r.stderrText, "");
-    ASSERT_EQ(r.stdoutText.find('\f'), std::string::npos) << "one page";
+  e2e::RunOptions preview;
+  preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
+  preview.stdinPath = printed.string();
+  e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");
+  ASSERT_EQ(r.stdoutText.find('\f'), std::string::npos) << "one page";
 
-    std::vector<std::string> lines = splitLines(r.stdoutText, "\n");
-    std::vector<std::string> listing = splitLines(source, "\r\n");
-    ASSERT_GE(lines.size(), 3 + listing.size() + 4);
-    // The probe's blank, then the author line in PC-850 with its © sign.
-    EXPECT_EQ(lines[0].rfind(" Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by ", 0), 0u);
-    EXPECT_NE(lines[0].find("©"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "");
-    for (size_t i = 0; i < listing.size(); ++i)
-      EXPECT_EQ(lines[3 + i], asCalculatorShows(listing[i])) << "listing line " << i + 1;
-    // The trailer: the carriage-return glyph ("<" under ─, then ┘), ü of PC-8, the date line.
-    size_t legend = lines.size() - 3;
-    EXPECT_EQ(lines[legend], "   Das Zeichen ←┘ steht für Carriage Return !");
-    EXPECT_EQ(lines[legend + 1], "");
-    EXPECT_EQ(lines[legend + 2].rfind("   Das Dokument wurde am ", 0), 0u) << lines[legend + 2];
-    EXPECT_TRUE(lines[legend + 2].ends_with(" Uhr erstellt.")) << lines[legend + 2];
-  }
+  std::vector<std::string> lines = splitLines(r.stdoutText, "\n");
+  std::vector<std::string> listing = splitLines(source, "\r\n");
+  ASSERT_GE(lines.size(), 3 + listing.size() + 4);
+  // The probe's blank, then the author line in PC-850 with its © sign.
+  EXPECT_EQ(lines[0].rfind(" Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by ", 0), 0u);
+  EXPECT_NE(lines[0].find("©"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "");
+  for (size_t i = 0; i < listing.size(); ++i)
+    EXPECT_EQ(lines[3 + i], onPaper(listing[i])) << "listing line " << i + 1;
+  // The trailer: the carriage-return glyph ("<" under ─, then ┘), ü of PC-8, the date line.
+  size_t legend = lines.size() - 3;
+  EXPECT_EQ(lines[legend], "   Das Zeichen ←┘ steht für Carriage Return !");
+  EXPECT_EQ(lines[legend + 1], "");
+  EXPECT_EQ(lines[legend + 2].rfind("   Das Dokument wurde am ", 0), 0u) << lines[legend + 2];
+  EXPECT_TRUE(lines[legend + 2].ends_with(" Uhr erstellt.")) << lines[legend + 2];
+}
+
+TEST_F(Listings, ProjectListingsOnPaper) {
+  const std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
+  ASSERT_GE(listings.size(), 3u) << DATA_DIR;
+  for (const fs::path& file : listings) expectOnPaper(file);
+}
+
+// Listings as users keep them, from public collections, where they lie beside the project.
+TEST_F(Listings, SharedSampleListingsOnPaper) {
+  if (!fs::is_directory(SAMPLES_DIR)) GTEST_SKIP() << testsupport::samplesMissing(SAMPLES_DIR);
+  const std::vector<fs::path> listings = testsupport::listingsIn(SAMPLES_DIR);
+  ASSERT_FALSE(listings.empty()) << SAMPLES_DIR;
+  for (const fs::path& file : listings) expectOnPaper(file);
 }
 
 }  // namespace

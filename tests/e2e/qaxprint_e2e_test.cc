@@ -94,6 +94,8 @@ class Qaxprint : public ::testing::Test {
     return got;
   }
 
+  void expectListingPrints(const fs::path& file);
+
   testsupport::TempDir tempDir_{"qaxprint_e2e"};
   fs::path dir_ = tempDir_.path();
   fs::path printerPath_;
@@ -553,43 +555,36 @@ TEST_F(Qaxprint, MalformedDestinationIsFatalAtStart) {
   }
 }
 
-// The real listings have no head marker: with "+k" they print whole, escapes as the printer's
-// glyphs (code page 437: « 0xAE, » 0xAF, ≥ 0xF2, → 0x1A); without it nothing of them is printed,
-// the page is still ejected and the screen says why.
-TEST_F(Qaxprint, RealListings) {
-  for (const char* name : {"CLOCK", "TAPIS", "DECOMP"}) {
-    SCOPED_TRACE(name);
-    const std::string source = readFile(fs::path(SAMPLES_DIR) / (std::string(name) + ".APP"));
-    ASSERT_FALSE(source.empty());
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    for (bool keep : {true, false}) {
-      SCOPED_TRACE(keep ? "+k" : "without +k");
-      fs::remove(printerPath_);
-      e2e::RunOptions o =
-          options(keep ? std::vector<std::string>{lower, "+k"} : std::vector<std::string>{lower});
-      o.cwd = SAMPLES_DIR;
-      e2e::Session s(o);
-      ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
-      EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : " + lower + ".APP"));
-      const std::string printed = readFile(printerPath_);
-      if (!keep) {
-        EXPECT_EQ(printed, " " + kPc8 + kEndOfJob);
-        std::string message = s.rowText(11);
-        EXPECT_NE(message.find("not found"), std::string::npos) << message;
-        EXPECT_NE(message.find("+k"), std::string::npos) << message;
-        size_t first = message.find_first_not_of(' ');
-        EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
-        EXPECT_EQ(s.rowText(12), kBlankRow);
-        continue;
-      }
-      ASSERT_GT(printed.size(), 1 + kPc8.size() + kEndOfJob.size());
-      EXPECT_EQ(printed.substr(0, 1 + kPc8.size()), " " + kPc8);
-      EXPECT_EQ(printed.substr(printed.size() - kEndOfJob.size()), kEndOfJob);
-      const std::string body =
-          printed.substr(1 + kPc8.size(), printed.size() - 1 - kPc8.size() - kEndOfJob.size());
+// A listing printed whole with "+k", and as usual without it. With "+k" every escape comes out as
+// the printer's glyph (code page 437: « 0xAE, » 0xAF, ≥ 0xF2, → 0x1A) and no backslash is left.
+// Without it the head is dropped: the job is the "+k" job from the head marker on; of a listing
+// without a marker nothing is printed, the page is still ejected and the screen says why. The name
+// is given in small letters: the listings' names are capitals, as DOS kept them.
+void Qaxprint::expectListingPrints(const fs::path& file) {
+  SCOPED_TRACE(file.string());
+  const std::string source = readFile(file);
+  ASSERT_FALSE(source.empty());
+  std::string lower = file.stem().string();
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  std::string kept;
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "+k" : "without +k");
+    fs::remove(printerPath_);
+    e2e::RunOptions o =
+        options(keep ? std::vector<std::string>{lower, "+k"} : std::vector<std::string>{lower});
+    o.cwd = file.parent_path().string();
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : " + lower + ".APP"));
+    const std::string printed = readFile(printerPath_);
+    ASSERT_GE(printed.size(), 1 + kPc8.size() + kEndOfJob.size());
+    EXPECT_EQ(printed.substr(0, 1 + kPc8.size()), " " + kPc8);
+    EXPECT_EQ(printed.substr(printed.size() - kEndOfJob.size()), kEndOfJob);
+    const std::string body =
+        printed.substr(1 + kPc8.size(), printed.size() - 1 - kPc8.size() - kEndOfJob.size());
+    if (keep) {
       EXPECT_EQ(countOf(body, "\xAE"), countOf(source, "\\<<"));
       EXPECT_EQ(countOf(body, "\xAF"), countOf(source, "\\>>"));
       EXPECT_EQ(countOf(body, "\xF2"), countOf(source, "\\>="));
@@ -598,8 +593,45 @@ TEST_F(Qaxprint, RealListings) {
       EXPECT_EQ(countOf(body, "\r\n"), countOf(source, "\r\n"));
       EXPECT_EQ(body.substr(0, 18), source.substr(0, 18));
       EXPECT_EQ(s.rowText(11), kBlankRow);
+      kept = body;
+      continue;
     }
+    const size_t marker = kept.find("/V");
+    if (source.find("/V") != std::string::npos) {
+      ASSERT_NE(marker, std::string::npos);
+      EXPECT_EQ(body, kept.substr(marker));
+      EXPECT_EQ(s.rowText(11), kBlankRow);
+      continue;
+    }
+    EXPECT_EQ(body, "");
+    const std::string message = s.rowText(11);
+    EXPECT_NE(message.find("not found"), std::string::npos) << message;
+    EXPECT_NE(message.find("+k"), std::string::npos) << message;
+    const size_t first = message.find_first_not_of(' ');
+    EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
+    EXPECT_EQ(s.rowText(12), kBlankRow);
   }
+}
+
+// The project's own listings: with a head before the marker and without any marker.
+TEST_F(Qaxprint, ProjectListings) {
+  const std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
+  ASSERT_GE(listings.size(), 3u) << DATA_DIR;
+  size_t marked = 0;
+  for (const fs::path& file : listings) {
+    marked += readFile(file).find("/V") != std::string::npos;
+    expectListingPrints(file);
+  }
+  EXPECT_GE(marked, 1u);
+  EXPECT_LT(marked, listings.size());
+}
+
+// Listings as users keep them, from public collections, where they lie beside the project.
+TEST_F(Qaxprint, SharedSampleListings) {
+  if (!fs::is_directory(SAMPLES_DIR)) GTEST_SKIP() << testsupport::samplesMissing(SAMPLES_DIR);
+  const std::vector<fs::path> listings = testsupport::listingsIn(SAMPLES_DIR);
+  ASSERT_FALSE(listings.empty()) << SAMPLES_DIR;
+  for (const fs::path& file : listings) expectListingPrints(file);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Small file helpers the tests share: whole files read and written, a directory's names, a fresh
-// directory that removes itself, the check before a test uses a device, and glibc's iconv as an
-// oracle for single bytes.
+// Small file helpers the tests share: whole files read and written, a directory's names and
+// listings, a fresh directory that removes itself, the check before a test uses a device, and
+// glibc's iconv as an oracle for single bytes.
 #pragma once
 
 #include <iconv.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,21 @@ inline std::set<std::string> directoryEntries(const std::filesystem::path& dir) 
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.insert(it->path().filename().string());
   return names;
+}
+
+// The listings (".APP" files) of a folder, in the order of their names.
+inline std::vector<std::filesystem::path> listingsIn(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> listings;
+  for (const std::string& name : directoryEntries(dir))
+    if (name.size() > 4 && name.ends_with(".APP")) listings.push_back(dir / name);
+  return listings;
+}
+
+// Why the shared sample listings are not tried: they lie beside the project only in its own
+// workplace, not in a clone of it.
+inline std::string samplesMissing(const std::filesystem::path& dir) {
+  return "no shared sample listings at " + dir.string() +
+         " (they lie beside the project only in its workplace): the project's own are tried";
 }
 
 // Whether the path names a character device (/dev/full, /dev/zero). A test checks this before it

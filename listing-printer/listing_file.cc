@@ -44,19 +44,13 @@ bool entryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-}  // namespace
-
-std::string resolveListingPath(std::string_view listingName) {
-  std::string exact = std::string(listingName) + ".APP";
-  if (entryExists(exact)) return exact;
-
-  const size_t slash = exact.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : exact.substr(0, slash + 1);
-  const std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
-  const std::string wanted = slash == std::string::npos ? exact : exact.substr(slash + 1);
-
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return exact;
+// The entry of the directory `prefix` (empty for the current one, else ending in "/") that is
+// named `wanted`: the exact name when it exists, else one that differs from it only in letter
+// case, the first in byte order when several do. Empty when there is none.
+std::string matchEntry(const std::string& prefix, const std::string& wanted) {
+  if (entryExists(prefix + wanted)) return wanted;
+  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return {};
   std::string best;
   for (;;) {
     errno = 0;
@@ -70,7 +64,30 @@ std::string resolveListingPath(std::string_view listingName) {
   // its open reports what is wrong.
   const bool complete = errno == 0;
   closedir(dir);
-  return best.empty() || !complete ? exact : prefix + best;
+  return complete ? best : std::string();
+}
+
+}  // namespace
+
+std::string resolveListingPath(std::string_view listingName) {
+  const std::string exact = std::string(listingName) + ".APP";
+  if (entryExists(exact)) return exact;
+  // Component by component: each is found in the directory the ones before it have found.
+  std::string resolved = exact.starts_with('/') ? "/" : "";
+  for (size_t at = resolved.size();;) {
+    const size_t slash = exact.find('/', at);
+    const std::string component = exact.substr(at, slash - at);
+    if (component.empty() || component == "." || component == "..") {
+      resolved += component;
+    } else {
+      const std::string found = matchEntry(resolved, component);
+      if (found.empty()) return exact;
+      resolved += found;
+    }
+    if (slash == std::string::npos) return resolved;
+    resolved += '/';
+    at = slash + 1;
+  }
 }
 
 namespace listingReader {

@@ -8,9 +8,9 @@
 namespace listing {
 
 // The file for the listing name: the name followed by ".APP". DOS names ignore letter case, so
-// when no entry of that exact name exists, the last path component is matched in its directory
-// without regard to case (an exact-case match first, else the first in sorted order). Without any
-// match the exact name followed by ".APP" comes back.
+// every component of the path is found in its directory as DOS found it: the exact name first,
+// else one that differs only in letter case (the first in byte order when several do). When a
+// component has no match at all, the exact name followed by ".APP" comes back.
 std::string resolveListingPath(std::string_view listingName);
 
 // listingReader: one application file open at a time, read through a buffer. Every operation is

@@ -24,21 +24,23 @@
 namespace listing {
 namespace {
 
-constexpr size_t kNameCapacity = 25;
+constexpr size_t kTypedNameCapacity = 25;   // the prompt's field
+constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path on the command line
 constexpr size_t kMaxParameters = 3;
 constexpr int kYellow = 14;
 constexpr int kBlinkingYellow = 142;
 
-// The author credits: on the main screen's row 24 (31 characters) and under the syntax screen
-// (15 characters).
-constexpr std::string_view kScreenCredit = "Written by Martin Brandt 7/1993";
-constexpr std::string_view kSyntaxCredit = "M. Brandt, 1993";
+// The credits, the project's name and year: on the main screen's row 24 (31 characters) and under
+// the syntax screen (15 characters).
+constexpr std::string_view kScreenCredit = "hp48tools project, written 2026";
+constexpr std::string_view kSyntaxCredit = "hp48tools, 2026";
 static_assert(kScreenCredit.size() == 31);
 static_assert(kSyntaxCredit.size() == 15);
 
 struct ListingPrinterState {
   os::CommandLine commandLine;  // the parameters and the program's own path
-  std::string listingName;      // the listing's name without ".APP", at most 25 characters
+  std::string listingName;      // the listing's name without ".APP": typed at most 25 characters,
+                                // from the first parameter at most 255
   bool parameterMode = false;   // the next name comes from the first parameter, not the keyboard
   bool authorMode = false;      // "+a": the author line and the trailer are printed
   bool keepHead = false;        // "+k": the listing's head is printed too
@@ -150,9 +152,9 @@ void askListingName() {
     if (program.parameterMode) {
       const std::string& first = program.commandLine.params.front();
       console::writeField(first);
-      program.listingName = first.substr(0, kNameCapacity);
+      program.listingName = first.substr(0, kParameterNameCapacity);
     } else {
-      program.listingName = console::readLine(kNameCapacity);
+      program.listingName = console::readLine(kTypedNameCapacity);
     }
     if (program.listingName.empty()) leaveProgram(3);
 

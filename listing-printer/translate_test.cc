@@ -112,12 +112,12 @@ const PathRow pathRows[] = {
     {{"test.APP", "TEST.APP", "Test.app"}, "TEST", "TEST.APP"},
     {{"tEST.aPP", "Test.App"}, "test", "Test.App"},
     {{"sub/Prog.app"}, "sub/PROG", "sub/Prog.app"},
-    {{"sub/prog.app"}, "SUB/prog", "SUB/prog.APP"},
+    {{"sub/prog.app"}, "SUB/prog", "sub/prog.app"},
     {{"TEST.APP.APP"}, "test.app", "TEST.APP.APP"},
     {{"other.app"}, "TEST", "TEST.APP"},
 };
 
-TEST(ResolveListingPath, LetterCaseOfTheLastComponentIsIgnored) {
+TEST(ResolveListingPath, LetterCaseOfEveryComponentIsIgnored) {
   listing::capture::openCapturedPrinter();
   int rowNumber = 0;
   for (const PathRow& row : pathRows) {

@@ -157,8 +157,7 @@ TEST_F(Qaxprint, SyntaxScreen) {
     EXPECT_FALSE(s.cell(2, row + 8).blink);
     EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
     // The credit fills the row to its last column: the console is on the next row already.
-    EXPECT_EQ(s.rowText(row + 9).substr(0, 65), std::string(65, ' '));
-    EXPECT_NE(s.rowText(row + 9).back(), ' ');
+    EXPECT_EQ(s.rowText(row + 9), rowWith(66, "hp48tools, 2026"));
     EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(readFile(printerPath_), "");
   }
@@ -182,10 +181,8 @@ TEST_F(Qaxprint, TypedNameNotFoundThenFound) {
   };
   for (int row = 1; row <= 8; ++row) EXPECT_EQ(s.rowText(row), mainScreen[row - 1]) << row;
   for (int row = 9; row <= 23; ++row) EXPECT_EQ(s.rowText(row), kBlankRow) << row;
-  std::string credit = s.rowText(24);
-  EXPECT_EQ(credit.substr(0, 48), std::string(48, ' '));
-  EXPECT_NE(credit[78], ' ');
-  EXPECT_EQ(credit[79], ' ');
+  // The project's credit ends in column 79.
+  EXPECT_EQ(s.rowText(24), rowWith(49, "hp48tools project, written 2026"));
   EXPECT_EQ(s.rowText(25), kBlankRow);
   // A few cells on their own: the first and last of the title, the prompt, the cursor's cell.
   EXPECT_EQ(s.cell(29, 2).text, "Q");
@@ -245,6 +242,60 @@ TEST_F(Qaxprint, WrongParameterFallsBackToTyping) {
       << printed;
   EXPECT_NE(printed.find(kPc8 + "/V\r\n"), std::string::npos);
   EXPECT_EQ(printed.substr(printed.size() - kEndOfJob.size()), kEndOfJob);
+}
+
+// A name from the command line is used whole up to 255 characters, a long path included, and
+// every component of it is found whatever its letter case.
+TEST_F(Qaxprint, NamesFromTheCommandLine) {
+  const std::string deep = "listings/for-the-48sx/programs/clock";
+  std::string wide;  // five folders of 49 characters and the name: 255 characters
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) wide += std::string(49, c) + "/";
+  wide += "CLOCK";
+  ASSERT_EQ(wide.size(), 255u);
+  // Columns: the first parameter, the listing it names (under the current directory).
+  struct Case {
+    std::string name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {deep, "listings/for-the-48sx/programs/CLOCK.APP"},
+      {"SUB/Clock", "sub/CLOCK.APP"},
+      {"LISTINGS/For-The-48SX/PROGRAMS/clock", "listings/for-the-48sx/programs/CLOCK.APP"},
+      {wide + "-and-past-the-255th-character-the-name-is-cut", wide + ".APP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "listings");
+    fs::remove_all(dir_ / "sub");
+    fs::remove_all(dir_ / std::string(49, 'a'));
+    fs::remove(printerPath_);
+    fs::create_directories((dir_ / c.file).parent_path());
+    writeFile(dir_ / c.file, "/V 1\r\n");
+    e2e::Session s(options({c.name}));
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V 1\r\n" + kEndOfJob);
+    const std::string printing = "Printing the file : " + c.name.substr(0, 255) + ".APP";
+    EXPECT_EQ(s.rowText(10), rowWith(19, printing.substr(0, 62)));
+    if (c.name.size() <= 41) {
+      EXPECT_EQ(s.rowText(8), rowWith(33, "File:  " + c.name));
+    }
+  }
+}
+
+// A typed name keeps the prompt's field of 25 characters: of a longer one the first 25 are used,
+// after an echo that showed it whole.
+TEST_F(Qaxprint, TypedNameIsCutTo25) {
+  fs::create_directories(dir_ / "listings/for-the-48sx");
+  writeFile(dir_ / "listings/for-the-48sx/PROGRAMS.APP", "/V 1\r\n");
+  writeFile(dir_ / "listings/for-the-48sx/PRO.APP", "/V 2\r\n");
+  e2e::Session s(options({}));
+  ASSERT_TRUE(s.waitForText("File:", kLong));
+  s.type("listings/for-the-48sx/programs");
+  ASSERT_TRUE(s.waitForText("File:  listings/for-the-48sx/programs", kLong)) << s.screenText();
+  s.type("\r");
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : listings/for-the-48sx/pro.APP"));
+  EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V 2\r\n" + kEndOfJob);
 }
 
 // An empty name quits with 3 and clears the lower screen (the file list and the credit too).

@@ -1,0 +1,75 @@
+#include "listing-printer/listing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using listing::resolveListingPath;
+
+// A fresh directory that is the current one while the test runs, holding:
+//   sub/CLOCK.APP  sub/inner/Alarm.app  twins/TWO.APP  twins/Two.APP  twins/two.app
+class ListingPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::create_directories("sub/inner");
+    fs::create_directory("twins");
+    for (const char* file : {"sub/CLOCK.APP", "sub/inner/Alarm.app", "twins/TWO.APP",
+                             "twins/Two.APP", "twins/two.app"})
+      testsupport::writeFile(file, "@\r\n");
+  }
+  void TearDown() override { fs::current_path(old_); }
+
+  testsupport::TempDir tempDir_{"listing_file_test"};
+  fs::path dir_ = tempDir_.path(), old_;
+};
+
+// Every component is found as DOS found it, whatever its letter case; a component without any
+// match leaves the name as it was given.
+TEST_F(ListingPath, EveryComponentIgnoresLetterCase) {
+  // Columns: the listing name, the path that is opened.
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  constexpr Case kCases[] = {
+      {"sub/CLOCK", "sub/CLOCK.APP"},
+      {"sub/clock", "sub/CLOCK.APP"},
+      {"SUB/clock", "sub/CLOCK.APP"},
+      {"Sub/Clock", "sub/CLOCK.APP"},
+      {"SUB/INNER/alarm", "sub/inner/Alarm.app"},
+      {"./SUB/../sub/clock", "./sub/../sub/CLOCK.APP"},
+      {"Sub//clock", "sub//CLOCK.APP"},
+      {"Sub/Clock.app", "Sub/Clock.app.APP"},      // the extension is always added
+      {"nosuch/clock", "nosuch/clock.APP"},        // a missing directory
+      {"SUB/nosuch", "SUB/nosuch.APP"},            // a missing file
+      {"sub/clock.app/x", "sub/clock.app/x.APP"},  // a file is no directory
+      {"twins/Two", "twins/Two.APP"},              // the exact name first
+      {"twins/two", "twins/TWO.APP"},              // else the first in byte order
+  };
+  static_assert(std::size(kCases) == 13);
+  for (const Case& c : kCases) EXPECT_EQ(resolveListingPath(c.name), c.path) << c.name;
+}
+
+// An absolute path is found from the root, even written all in capitals.
+TEST_F(ListingPath, AbsolutePaths) {
+  const std::string root = fs::current_path().string();
+  std::string capitals = root + "/SUB/CLOCK";
+  std::transform(capitals.begin(), capitals.end(), capitals.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  EXPECT_EQ(resolveListingPath(root + "/Sub/clock"), root + "/sub/CLOCK.APP");
+  EXPECT_EQ(resolveListingPath(capitals), root + "/sub/CLOCK.APP");
+  EXPECT_EQ(resolveListingPath(root + "/NOSUCH/clock"), root + "/NOSUCH/clock.APP");
+}
+
+}  // namespace

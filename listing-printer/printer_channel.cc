@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +58,9 @@ constexpr int kBadSettingError = 13;
 // printer class (usblp). Only they get the lp ioctls.
 constexpr unsigned kParallelPrinterMajor = 6;
 constexpr unsigned kUsbMajor = 180;
+// The kernel's memory devices (/dev/null, /dev/full): nothing they take can be garbled by a
+// second job, so they are not locked.
+constexpr unsigned kMemoryDeviceMajor = 1;
 
 enum class Kind {
   Device,  // a printer port, a terminal, a FIFO: opened as it is
@@ -387,6 +391,31 @@ void closeChannel() {
   channel.fd = -1;
 }
 
+// One printer, one job: the destination is locked from the probe to the end of the job, so that
+// two runs on one printer come out one after the other instead of mixed byte by byte. False when
+// another job holds it: a busy printer.
+bool lockForTheJob() {
+  if (channel.kind == Kind::Socket) return true;  // the print server takes one job at a time
+  struct stat st;
+  if (fstat(channel.fd, &st) < 0) {
+    setNotConnected(errno);
+    return false;
+  }
+  if (S_ISCHR(st.st_mode) && ::major(st.st_rdev) == kMemoryDeviceMajor) return true;
+  int rc;
+  do rc = flock(channel.fd, LOCK_EX | LOCK_NB);
+  while (rc < 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) {
+    channel.notConnected = "busy: another job is printing";
+    return false;
+  }
+  // A file system without locks (some network ones): the job is printed unlocked, not never.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
+  setNotConnected(errno);
+  return false;
+}
+
 // Writes the whole of `bytes` as one operation: one system call unless the destination takes
 // only part of it. 0, or the errno of the failure; ETIMEDOUT when the destination took nothing
 // for `timeoutMs`.
@@ -445,6 +474,10 @@ void openPrinter() {
 bool tryProbeWrite(std::string_view bytes) {
   if (channel.fd < 0) channel.fd = openDestination(false);
   if (channel.fd < 0) return false;
+  if (!lockForTheJob()) {
+    closeChannel();
+    return false;
+  }
   int err = writeWhole(bytes, channel.probeTimeoutMs);
   if (err == 0) {
     channel.notConnected.clear();

@@ -18,8 +18,9 @@ namespace printer {
 // that cannot be opened for another reason ends the program with the fatal I/O error report.
 void openPrinter();
 
-// The probe's write: opens the destination again if it is closed, and writes the bytes with a short
-// time-out. False when the printer does not take them; the failure is taken as a result.
+// The probe's write: opens the destination again if it is closed, locks it for this job (a
+// destination locked by another job is a busy printer) and writes the bytes with a short time-out.
+// False when the printer does not take them; the failure is taken as a result.
 bool tryProbeWrite(std::string_view bytes);
 
 // One write operation of the job. A failure, or a write the printer does not accept within the
@@ -28,7 +29,7 @@ void send(std::string_view bytes, os::CodeLocation where = os::codeLocation());
 
 // Ends the job on the channel: a print server is told the job is complete and given time to take
 // it all before the connection closes (closing at once could reset the connection and lose the
-// end of the job); a device or file is closed with its result checked.
+// end of the job); a device or file is closed with its result checked, which ends the job's lock.
 void closePrinter(os::CodeLocation where = os::codeLocation());
 
 // What LPT1 stands for, for messages ("/dev/lp0", "socket://printer:9100").

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +184,57 @@ TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
   printer::openPrinter();
   EXPECT_TRUE(printer::tryProbeWrite(" "));
   EXPECT_EQ(printer::notConnectedReason(), "");
+}
+
+// One printer, one job: a destination that another job holds is a busy printer at the probe and
+// at every retry, and gets nothing; once free, the job holds it until it is closed.
+TEST_F(PrinterChannel, DestinationLockedByAnotherJobIsBusy) {
+  struct Row {
+    const char* what;
+    std::string lpt1;
+    int holder;  // another job's open of the destination
+    int reader;  // where the test reads what reached the printer
+  };
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string tty = ptsname(master);
+  const fs::path fifo = makeFifo();
+  const fs::path file = dir / "printer.prn";
+  int fifoReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifoReader, 0);
+  ASSERT_EQ(fcntl(fifoReader, F_SETFL, 0), 0);
+  const Row rows[] = {
+      {"plain file", file, open(file.c_str(), O_RDWR | O_CREAT, 0600), open(file.c_str(), O_RDONLY)},
+      {"FIFO", fifo, fifoReader, fifoReader},
+      {"serial line", tty, open(tty.c_str(), O_RDWR | O_NOCTTY), master},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_GE(row.holder, 0);
+    ASSERT_GE(row.reader, 0);
+    ASSERT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), 0);
+    useLpt1(row.lpt1);
+    printer::openPrinter();
+    for (int retry = 0; retry < 2; ++retry) {
+      EXPECT_FALSE(printer::tryProbeWrite(" "));
+      EXPECT_EQ(printer::notConnectedReason(), "busy: another job is printing");
+    }
+    ASSERT_EQ(flock(row.holder, LOCK_UN), 0);
+    ASSERT_TRUE(printer::tryProbeWrite(" "));
+    printer::send("job");
+    EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    printer::closePrinter();
+    EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), 0);
+    // The refused probes sent nothing: the blank comes first.
+    EXPECT_EQ(readBytes(row.reader, 4), " job");
+  }
+  for (const Row& row : rows) {
+    close(row.holder);
+    if (row.reader != row.holder) close(row.reader);
+  }
 }
 
 TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {

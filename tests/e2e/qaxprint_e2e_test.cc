@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -548,6 +550,70 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
     close(reader_);
     reader_ = -1;
   }
+}
+
+// One printer, one job. Another program holds the printer file first: both jobs show the printer
+// prompt, and each retry tries again. Once it is free both are retried at the same moment; the jobs
+// come out one after the other, each whole, where without the lock their writes would mix.
+TEST_F(Qaxprint, TwoJobsOnOnePrinterComeOutOneAfterTheOther) {
+  struct Job {
+    std::string name;
+    std::string listing;
+    std::string printed;  // the whole job as the printer gets it
+  };
+  std::vector<Job> jobs;
+  for (const char* name : {"ALPHA", "BRAVO"}) {
+    std::string listing = "/V\r\n";
+    while (listing.size() < 200000) listing += std::string(70, name[0]) + "\r\n";
+    writeFile(dir_ / (std::string(name) + ".APP"), listing);
+    jobs.push_back({name, listing, " " + kPc8 + listing + kEndOfJob});
+  }
+  int other = open(printerPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::vector<std::unique_ptr<e2e::Session>> sessions;
+  for (const Job& job : jobs) sessions.push_back(std::make_unique<e2e::Session>(options({job.name})));
+  for (auto& s : sessions) {
+    ASSERT_TRUE(s->waitUntil([&] { return showsOperatorPrompt(*s); }, kLong)) << s->screenText();
+  }
+  // A retry while the printer is still busy: the prompt again.
+  auto prompts = [](const e2e::Session& s) {
+    return countOf(s.terminalOutput(), "No printer connection!");
+  };
+  e2e::Session& first = *sessions[0];
+  const size_t shown = prompts(first);
+  first.type("x");
+  ASSERT_TRUE(first.waitUntil([&] { return prompts(first) > shown; }, kLong)) << first.screenText();
+  first.settle();
+  EXPECT_TRUE(showsOperatorPrompt(first)) << first.screenText();
+  close(other);
+  std::vector<size_t> promptsAtKey;
+  for (auto& s : sessions) {
+    promptsAtKey.push_back(prompts(*s));
+    s->type("x");
+  }
+  // A job that finds the other printing shows the prompt again; it retries once that one ended.
+  std::vector<int> exitCodes(sessions.size(), -2);
+  for (int round = 0; round < 20; ++round) {
+    for (size_t i = 0; i < sessions.size(); ++i) {
+      e2e::Session& s = *sessions[i];
+      if (exitCodes[i] != -2) continue;
+      if (!s.waitUntil([&] { return prompts(s) > promptsAtKey[i]; }, kLong)) {
+        exitCodes[i] = s.waitExit(kLong);
+      } else if (exitCodes[1 - i] != -2) {
+        promptsAtKey[i] = prompts(s);
+        s.type("x");
+      }
+    }
+  }
+  EXPECT_EQ(exitCodes, (std::vector<int>{0, 0}));
+  const std::string printed = readFile(printerPath_);
+  EXPECT_TRUE(printed == jobs[0].printed + jobs[1].printed ||
+              printed == jobs[1].printed + jobs[0].printed)
+      << printed.size() << " bytes, " << jobs[0].printed.size() + jobs[1].printed.size()
+      << " expected; mixed from byte "
+      << std::mismatch(printed.begin(), printed.end(), jobs[0].printed.begin(),
+                       jobs[0].printed.end()).first - printed.begin();
 }
 
 // A destination or setting that cannot be right ends the program at once, before anything is

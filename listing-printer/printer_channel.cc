@@ -25,6 +25,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "listing-printer/printer_ipp.h"
 #include "os/doserror.h"
 
 namespace printer {
@@ -66,6 +67,7 @@ enum class Kind {
   Device,  // a printer port, a terminal, a FIFO: opened as it is
   File,    // a plain file standing in for the printer: created if missing, appended to
   Socket,  // a network print server that takes raw bytes over TCP
+  Ipp,     // an IPP printer or a CUPS destination (printer_ipp.h)
 };
 
 struct ChannelState {
@@ -218,6 +220,11 @@ void parseDestination(std::string_view lpt1) {
   channel.path.clear();
   channel.host.clear();
   channel.port.clear();
+  if (ipp::isIppDestination(lpt1)) {
+    channel.kind = Kind::Ipp;
+    channel.name = lpt1;
+    return;
+  }
   if (lpt1.starts_with(kSocketScheme)) return parseSocket(lpt1);
   if (hasUnknownScheme(lpt1))
     badDestination(lpt1, "\"" + std::string(lpt1.substr(0, lpt1.find("://") + 3)) +
@@ -468,10 +475,17 @@ void openPrinter() {
   const char* lpt1 = std::getenv("LPT1");
   parseDestination(lpt1 && *lpt1 ? lpt1 : kDefaultDevice);
   channel.notConnected.clear();
+  if (channel.kind == Kind::Ipp) {
+    ipp::open(channel.name, channel.probeTimeoutMs, channel.jobTimeoutMs);
+    return;
+  }
   channel.fd = openDestination(true);
 }
 
+void setJobName(std::string_view name) { ipp::setJobName(name); }
+
 bool tryProbeWrite(std::string_view bytes) {
+  if (channel.kind == Kind::Ipp) return ipp::probeWrite(bytes);
   if (channel.fd < 0) channel.fd = openDestination(false);
   if (channel.fd < 0) return false;
   if (!lockForTheJob()) {
@@ -493,6 +507,10 @@ bool tryProbeWrite(std::string_view bytes) {
 }
 
 void send(std::string_view bytes, os::CodeLocation where) {
+  if (channel.kind == Kind::Ipp) {
+    ipp::send(bytes, where);
+    return;
+  }
   int err = channel.fd < 0 ? ENODEV : writeWhole(bytes, channel.jobTimeoutMs);
   if (err == 0) return;
   std::string what = "cannot write to the printer " + channel.name;
@@ -506,6 +524,10 @@ void send(std::string_view bytes, os::CodeLocation where) {
 }
 
 void closePrinter(os::CodeLocation where) {
+  if (channel.kind == Kind::Ipp) {
+    ipp::finish(where);
+    return;
+  }
   if (channel.fd < 0) return;
   int fd = channel.fd;
   channel.fd = -1;
@@ -538,14 +560,16 @@ void closePrinter(os::CodeLocation where) {
 
 std::string_view destinationName() { return channel.name; }
 
-std::string_view notConnectedReason() { return channel.notConnected; }
+std::string_view notConnectedReason() {
+  return channel.kind == Kind::Ipp ? ipp::notConnectedReason() : channel.notConnected;
+}
 
 }  // namespace printer
 
 namespace printer {
 
 bool isDestination(const struct stat& file) {
-  if (channel.kind == Kind::Socket) return false;
+  if (channel.kind == Kind::Socket || channel.kind == Kind::Ipp) return false;
   struct stat st;
   bool known = channel.fd >= 0 ? fstat(channel.fd, &st) == 0
                                : stat(channel.path.c_str(), &st) == 0;

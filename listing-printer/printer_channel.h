@@ -1,6 +1,7 @@
 // LPT1, the printer output channel. The environment variable LPT1 says where it goes: a device path
 // (default /dev/lp0), a plain file that stands in for the printer (each run appends its job), or
-// socket://host[:port] for raw printing to a network print server (port 9100 by default).
+// socket://host[:port] for raw printing to a network print server (port 9100 by default), or an IPP
+// printer: ipp://host[:port]/path, ipps://... over TLS, cups:NAME or cups: (printer_ipp.h).
 // Every write operation is handed to the destination at once, in one system call where it can be,
 // and checked; nothing is held back in the program.
 #pragma once
@@ -17,6 +18,9 @@ namespace printer {
 // refuses) leaves the channel closed: the probe then fails and opens it again at every retry. One
 // that cannot be opened for another reason ends the program with the fatal I/O error report.
 void openPrinter();
+
+// The name the job has in the printer's queue (IPP): the listing's file name.
+void setJobName(std::string_view name);
 
 // The probe's write: opens the destination again if it is closed, locks it for this job (a
 // destination locked by another job is a busy printer) and writes the bytes with a short time-out.

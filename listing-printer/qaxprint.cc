@@ -205,6 +205,9 @@ void refusePrinterFile() {
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
   refusePrinterFile();
+  std::string_view fileName = program.listingName;
+  fileName.remove_prefix(fileName.find_last_of('/') + 1);
+  printer::setJobName(std::string(fileName) + ".APP");
   probePrinter();
   console::setWindow(1, 10, 80, 23);
   console::writeField("                  Printing the file : " + program.listingName + ".APP ");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/doserror.h"
+#include "os/fatal.h"
 #include "os/files.h"
 #include "pclpreview/text_view.h"
 
@@ -23,7 +24,8 @@ constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr double kBaseline = 0.75 * kLinePitch;
 
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
-  std::fprintf(stderr, "pclpreview: %s: %s\n", what, cairo_status_to_string(status));
+  std::fprintf(stderr, "%s: %s: %s\n", os::programName().c_str(), what,
+               cairo_status_to_string(status));
   os::exitProgram(1);
 }
 
@@ -53,14 +55,17 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<CairoOutput*>(closure);
-  os::writeAll(out->fd, data, length, os::IoKind::Write, out->path);
+  if (out->stream)
+    out->stream({data, length});
+  else
+    os::writeAll(out->fd, data, length, os::IoKind::Write, out->path);
   return CAIRO_STATUS_SUCCESS;
 }
 
 cairo_font_face_t* findFont() {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
   if (!pattern || !FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
-    std::fprintf(stderr, "pclpreview: fontconfig cannot look up fonts\n");
+    std::fprintf(stderr, "%s: fontconfig cannot look up fonts\n", os::programName().c_str());
     os::exitProgram(1);
   }
   FcDefaultSubstitute(pattern);
@@ -70,8 +75,8 @@ cairo_font_face_t* findFont() {
   FcChar8* family = nullptr;
   if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
       std::string(reinterpret_cast<char*>(family)) != kFontFamily) {
-    std::fprintf(stderr, "pclpreview: the font %s is not installed (Debian: fonts-dejavu-core)\n",
-                 kFontFamily);
+    std::fprintf(stderr, "%s: the font %s is not installed (Debian: fonts-dejavu-core)\n",
+                 os::programName().c_str(), kFontFamily);
     os::exitProgram(1);
   }
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
@@ -134,17 +139,19 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
     cairoFailure("cannot draw a page", cairo_status(cr));
 }
 
+void startPdf(CairoOutput& out) {
+  out.pdf = cairo_pdf_surface_create_for_stream(writeToPdf, &out, out.geometry.width,
+                                                out.geometry.height);
+  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot start the PDF", cairo_surface_status(out.pdf));
+  cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, os::programName().c_str());
+}
+
 void renderPng(CairoOutput& out, const Page& page) {
   double scale = kPngDotsPerInch / 72;
   int width = static_cast<int>(std::ceil(out.geometry.width * scale));
   int height = static_cast<int>(std::ceil(out.geometry.height * scale));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-    cairoFailure("cannot make a page image", cairo_surface_status(surface));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
-  drawPage(out, cr, page);
-  cairo_destroy(cr);
+  cairo_surface_t* surface = pageImage(out, page, width, height, kPngDotsPerInch);
   std::string path = pngPagePath(out.path, page.number);
   StreamTarget target{createFile(path), &path};
   cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFile, &target);
@@ -166,14 +173,34 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.path = path;
   out.geometry = geometry;
   out.fd = -1;
+  out.stream = nullptr;
   out.pdf = nullptr;
   out.face = findFont();
   if (kind != ImageKind::Pdf) return;
   out.fd = createFile(path);
-  out.pdf = cairo_pdf_surface_create_for_stream(writeToPdf, &out, geometry.width, geometry.height);
-  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
-    cairoFailure("cannot start the PDF", cairo_surface_status(out.pdf));
-  cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, "pclpreview");
+  startPdf(out);
+}
+
+void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
+                     PdfStream stream) {
+  openCairoOutput(out, ImageKind::Image, path, geometry);
+  out.kind = ImageKind::Pdf;
+  out.stream = std::move(stream);
+  startPdf(out);
+}
+
+cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
+                           double dotsPerInch) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot make a page image", cairo_surface_status(surface));
+  cairo_t* cr = cairo_create(surface);
+  double scale = dotsPerInch / 72;
+  cairo_scale(cr, scale, scale);
+  drawPage(out, cr, page);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
 }
 
 void renderPage(CairoOutput& out, const Page& page) {
@@ -195,7 +222,7 @@ void closeCairoOutput(CairoOutput& out) {
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
     cairo_surface_destroy(out.pdf);
-    os::closeFile(out.fd, os::IoKind::Write, out.path);
+    if (out.fd >= 0) os::closeFile(out.fd, os::IoKind::Write, out.path);
   }
   cairo_font_face_destroy(out.face);
 }

@@ -1,9 +1,12 @@
-// Draws pages with cairo, in DejaVu Sans Mono found through fontconfig: into one PDF, or into one
-// PNG file per page. Each page is written out when it ends.
+// Draws pages with cairo, in DejaVu Sans Mono found through fontconfig: into one PDF (a file, or a
+// stream handed out in pieces), into one PNG file per page, or into page images for the caller.
+// Each page is written out when it ends.
 #pragma once
 
 #include <cairo.h>
 
+#include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -11,7 +14,14 @@
 
 namespace pclpreview {
 
-enum class ImageKind : uint8_t { Pdf, Png };
+enum class ImageKind : uint8_t {
+  Pdf,    // one PDF of all pages
+  Png,    // one PNG file per page
+  Image,  // nothing written: the caller asks for each page's image
+};
+
+// Where a PDF made as a stream goes, piece by piece, as cairo produces it.
+using PdfStream = std::function<void(std::span<const unsigned char>)>;
 
 constexpr double kPngDotsPerInch = 150;
 constexpr double kFontSize = 12;  // points: a 12-point monospace font is 10 characters per inch
@@ -20,18 +30,28 @@ struct CairoOutput {
   ImageKind kind;
   std::string path;        // the PDF; for PNG the name "NAME.png" whose pages are NAME-1.png ...
   PageGeometry geometry;
-  int fd;                  // the open PDF file
+  int fd;                  // the open PDF file; -1 for a PDF stream
+  PdfStream stream;        // where a PDF stream goes
   cairo_surface_t* pdf;    // the PDF surface, written through `fd`
   cairo_font_face_t* face; // DejaVu Sans Mono
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
 };
 
-// Creates the PDF file (or nothing yet for PNG) and finds the font; ends the program on failure.
+// Creates the PDF file (or nothing yet for PNG and images) and finds the font; ends the program on failure.
 // `out` must stay where it is until it is closed: the PDF surface writes through it.
 void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
                      const PageGeometry& geometry);
 
+// A PDF handed to `stream` as it is made instead of a file (`path` names it in messages).
+void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
+                     PdfStream stream);
+
 void renderPage(CairoOutput& out, const Page& page);
+
+// The page drawn into a new white RGB image of `width` x `height` dots at `dotsPerInch`, the
+// sheet's top left at the image's; the caller destroys it.
+cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
+                           double dotsPerInch);
 
 // Finishes and closes the PDF.
 void closeCairoOutput(CairoOutput& out);

@@ -7,23 +7,35 @@
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
+
+struct LayoutRun {
+  PclParser parser;   // where the stream's escape syntax stands
+  Layout layout;      // the page being printed
+  StreamStats stats;  // what was read so far
+};
+
+void LayoutRunDeleter::operator()(LayoutRun* run) const { delete run; }
+
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
 
-struct Run {
-  PclParser parser;
-  Layout layout;
-  StreamStats stats;
-};
+}  // namespace
 
-void feed(Run& run, std::span<const uint8_t> bytes, const PageSink& sink) {
+// A page is 100 kB of cells: too big for the stack.
+LayoutRunPtr startLayoutRun(const PageGeometry& geometry) {
+  LayoutRunPtr run(new LayoutRun());
+  startLayout(run->layout, geometry);
+  return run;
+}
+
+void feedLayoutRun(LayoutRun& run, std::span<const uint8_t> bytes, const PageSink& sink) {
   run.stats.bytes += bytes.size();
   PclEvent event;
   while (nextPclEvent(run.parser, bytes, event)) applyEvent(run.layout, event, sink);
 }
 
-StreamStats finish(Run& run, const PageSink& sink) {
+StreamStats finishLayoutRun(LayoutRun& run, const PageSink& sink) {
   finishLayout(run.layout, sink);
   run.stats.skipped = run.parser.skipped;
   run.stats.truncated = endsInsideSequence(run.parser);
@@ -31,29 +43,20 @@ StreamStats finish(Run& run, const PageSink& sink) {
   return run.stats;
 }
 
-// A page is 100 kB of cells: too big for the stack.
-std::unique_ptr<Run> startRun(const PageGeometry& geometry) {
-  auto run = std::make_unique<Run>();
-  startLayout(run->layout, geometry);
-  return run;
-}
-
-}  // namespace
-
 StreamStats layoutStream(int fd, std::string_view name, const PageGeometry& geometry,
                          const PageSink& sink) {
-  auto run = startRun(geometry);
+  auto run = startLayoutRun(geometry);
   auto buffer = std::make_unique<uint8_t[]>(kReadSize);
   while (size_t n = os::readSome(fd, buffer.get(), kReadSize, name))
-    feed(*run, {buffer.get(), n}, sink);
-  return finish(*run, sink);
+    feedLayoutRun(*run, {buffer.get(), n}, sink);
+  return finishLayoutRun(*run, sink);
 }
 
 StreamStats layoutBytes(std::span<const uint8_t> bytes, const PageGeometry& geometry,
                         const PageSink& sink) {
-  auto run = startRun(geometry);
-  feed(*run, bytes, sink);
-  return finish(*run, sink);
+  auto run = startLayoutRun(geometry);
+  feedLayoutRun(*run, bytes, sink);
+  return finishLayoutRun(*run, sink);
 }
 
 std::string textView(std::span<const uint8_t> bytes, Paper paper) {

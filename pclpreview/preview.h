@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,19 @@ struct StreamStats {
   bool truncated = false; // the stream ended inside an escape sequence
   int pages = 0;          // pages handed to the sink
 };
+
+// A stream laid out as it comes, in pieces of any size: the parser and the layout between them.
+struct LayoutRun;
+struct LayoutRunDeleter {
+  void operator()(LayoutRun* run) const;
+};
+using LayoutRunPtr = std::unique_ptr<LayoutRun, LayoutRunDeleter>;
+
+LayoutRunPtr startLayoutRun(const PageGeometry& geometry);
+// Lays out the next piece of the stream; every page that ends goes to `sink` at once.
+void feedLayoutRun(LayoutRun& run, std::span<const uint8_t> bytes, const PageSink& sink);
+// The end of the stream: the last page goes to `sink`.
+StreamStats finishLayoutRun(LayoutRun& run, const PageSink& sink);
 
 // Reads the stream from `fd` (named `name` in messages) to its end and hands every page to `sink`
 // as soon as it ends; ends the program on a read error.

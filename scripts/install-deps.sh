@@ -8,6 +8,8 @@ packages=(
   libvterm-dev                      # the terminal emulator of the end-to-end tests
   libcairo2-dev libfontconfig1-dev fonts-dejavu-core libpaper-dev   # pclpreview
   faketime poppler-utils strace     # fixed clocks, PDF text read-back, system-call counts
+  libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
+  cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,448 @@
+// qaxprint on real IPP printers: ippeveprinter, the IPP Everywhere printer of CUPS, started by the
+// test for each document format on a port of its own on the loopback interface, keeping every
+// document it receives. What a printer got is checked against the same job printed to a file,
+// read back with tools of its own (pdftotext, libcups's raster reader), never with qaxprint's code.
+// Runs under scripts/ipp-test-env.sh, which gives ippeveprinter its D-Bus bus and avahi-daemon.
+#include <cups/cups.h>
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pclpreview/page_layout.h"
+#include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+constexpr auto kLong = seconds(60);
+constexpr const char* kIppeveprinter = "/usr/sbin/ippeveprinter";
+const std::string kBlankRow(80, ' ');
+
+std::string rowWith(int column, const std::string& text) {
+  std::string row = kBlankRow;
+  row.replace(static_cast<size_t>(column - 1), text.size(), text);
+  return row;
+}
+
+bool showsOperatorPrompt(const e2e::Session& s) {
+  return s.rowText(12) == rowWith(27, "Attention:  No printer connection!") &&
+         s.rowText(14) == rowWith(32, " activate printer !") &&
+         s.rowText(17) == rowWith(35, "Press a key !                  (Quit = ESC ! )");
+}
+
+// A TCP port on 127.0.0.1 that nobody listens on now.
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The standard output of a command run without a shell.
+std::string outputOf(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const std::string& a : argv) command += "'" + a + "' ";
+  FILE* p = popen(command.c_str(), "r");
+  EXPECT_NE(p, nullptr) << command;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(p ? pclose(p) : -1, 0) << command;
+  return out;
+}
+
+struct QueuedJob {
+  int id;             // job-id
+  std::string name;   // job-name
+  std::string user;   // job-originating-user-name
+  int state;          // job-state
+};
+
+// One ippeveprinter: a real IPP Everywhere printer that takes one document format and keeps what
+// it is sent in its spool folder. Stopped by its pid when the object goes.
+class IppPrinter {
+ public:
+  IppPrinter(std::string format, int port, fs::path folder)
+      : format_(std::move(format)), port_(port), folder_(std::move(folder)) {
+    fs::create_directories(spool());
+  }
+  ~IppPrinter() { stop(); }
+  IppPrinter(const IppPrinter&) = delete;
+  IppPrinter& operator=(const IppPrinter&) = delete;
+
+  // Starts the printer and waits until it answers; "" then, else why it did not come up.
+  std::string start() {
+    std::string port = std::to_string(port_);
+    std::string log = (folder_ / "ippeveprinter.log").string();
+    // No DNS-SD adverts (-r off); each job done at once by /usr/bin/true instead of a pause.
+    std::vector<std::string> args = {kIppeveprinter, "-r", "off", "-k", "-c", "/usr/bin/true",
+                                     "-d", spool().string(), "-f", format_, "-p", port,
+                                     "-n", "localhost", "qaxprint test " + port};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    int rc = posix_spawn(&pid_, kIppeveprinter, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      pid_ = -1;
+      return std::string("cannot start ") + kIppeveprinter + ": " + std::strerror(rc) +
+             " (Debian: cups-ipp-utils; scripts/install-deps.sh installs it)";
+    }
+    auto deadline = std::chrono::steady_clock::now() + seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return "ippeveprinter ended at start (it needs a D-Bus system bus and avahi-daemon: run "
+               "the test under scripts/ipp-test-env.sh): " + readFile(log);
+      }
+      if (answers()) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "ippeveprinter does not answer on port " + port + ": " + readFile(log);
+  }
+
+  void stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  std::string uri() const { return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print"; }
+
+  // The documents it was sent, in the order of their jobs.
+  std::vector<fs::path> documents() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(spool()))
+      if (entry.is_regular_file() && entry.path().filename().string().find('-') != std::string::npos &&
+          entry.file_size() > 0)
+        found.push_back(entry.path());
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+      return std::stoi(a.filename().string()) < std::stoi(b.filename().string());
+    });
+    return found;
+  }
+
+  // The jobs in the printer's queue, done or not, by a Get-Jobs request of libcups, oldest first.
+  std::vector<QueuedJob> jobs() const {
+    std::vector<QueuedJob> found;
+    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
+                                1, 5000, nullptr);
+    if (!http) return found;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri().c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    const char* wanted[] = {"job-id", "job-name", "job-originating-user-name", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/ipp/print");
+    QueuedJob job{0, "", "", 0};
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+      const char* name = ippGetName(a);
+      if (!name) {
+        if (job.state) found.push_back(job);
+        job = {0, "", "", 0};
+        continue;
+      }
+      std::string_view n = name;
+      if (n == "job-id") job.id = ippGetInteger(a, 0);
+      if (n == "job-name") job.name = ippGetString(a, 0, nullptr);
+      if (n == "job-originating-user-name") job.user = ippGetString(a, 0, nullptr);
+      if (n == "job-state") job.state = ippGetInteger(a, 0);
+    }
+    if (job.state) found.push_back(job);
+    std::sort(found.begin(), found.end(),
+              [](const QueuedJob& a, const QueuedJob& b) { return a.id < b.id; });
+    ippDelete(response);
+    httpClose(http);
+    return found;
+  }
+
+ private:
+  fs::path spool() const { return folder_ / "spool"; }
+
+  bool answers() const {
+    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
+                                1, 1000, nullptr);
+    if (!http) return false;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri().c_str());
+    ipp_t* response = cupsDoRequest(http, request, "/ipp/print");
+    bool ok = response && ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ippDelete(response);
+    httpClose(http);
+    return ok;
+  }
+
+  std::string format_;
+  int port_;
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+std::string userName() {
+  const passwd* pw = getpwuid(getuid());
+  return pw ? pw->pw_name : "";
+}
+
+// A listing of three pages and more: every kind of escape, overstrikes and set switches.
+std::string longListing() {
+  const char* lines[] = {
+      "\\<< \\-> r h \\<< \\pi r SQ * h * \\>> \\>>", "  \"\\169 1993\" \\Ga\\Gb\\Gg \\.d",
+      "  { 1 2 } \\<- \\x- \\PI \\v/ 'X' STO", "IF 1 2 \\<= THEN \\010 END \\162"};
+  std::string text = "%%HP: T(3)A(R)F(.);\r\n/V LONG\r\n";
+  for (int i = 0; i < 160; ++i) text += std::string(lines[i % 4]) + "\r\n";
+  return text;
+}
+
+// Runs qaxprint NAME with LPT1 in a terminal of the harness; its exit code.
+int printListing(const fs::path& dir, const std::string& name, const std::string& lpt1,
+                 std::string* screen = nullptr) {
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("qaxprint"), name};
+  o.env = {"LPT1=" + lpt1};
+  o.cwd = dir.string();
+  e2e::Session s(o);
+  int code = s.waitExit(kLong);
+  if (screen) *screen = s.screenText() + "\n" + s.stderrText();
+  return code;
+}
+
+// The text view of a stream, pages split at form feeds, as pclpreview shows it on letter paper.
+std::vector<std::string> pagesOf(const std::string& text) {
+  std::vector<std::string> pages(1);
+  for (char c : text) {
+    if (c == '\f')
+      pages.emplace_back();
+    else
+      pages.back() += c;
+  }
+  return pages;
+}
+
+std::vector<std::string> linesOf(const std::string& page) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = page.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(page.substr(start, nl - start));
+  if (start < page.size()) lines.push_back(page.substr(start));
+  return lines;
+}
+
+std::string withoutTrailingBlanks(const std::string& text) {
+  std::string out;
+  for (const std::string& line : linesOf(text)) {
+    size_t end = line.find_last_not_of(' ');
+    out += (end == std::string::npos ? "" : line.substr(0, end + 1)) + "\n";
+  }
+  return out;
+}
+
+// What the printer's PDF says, read back by pdftotext in its layout mode, which keeps the
+// columns of a fixed-pitch page: each page ends with a form feed there, and lines lose their
+// trailing blanks as pclpreview's text view does.
+void expectPdfShowsTheTextView(const fs::path& document, const std::string& textView) {
+  std::string read = outputOf({"pdftotext", "-layout", "-enc", "UTF-8", document.string(), "-"});
+  std::vector<std::string> got = pagesOf(read);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "");  // after the last page's form feed
+  got.pop_back();
+  std::vector<std::string> want = pagesOf(textView);
+  ASSERT_EQ(got.size(), want.size()) << read;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(withoutTrailingBlanks(got[i]), withoutTrailingBlanks(want[i])) << "page " << i + 1;
+}
+
+// The raster pages, read with libcups: letter size at a resolution the printer lists (300 dpi of
+// its 300 and 600), 8-bit grey; ink in every line's band of the page where the text view has a
+// character, from the text's first column on, and none where the line is blank.
+void expectRasterShowsTheTextView(const fs::path& document, const std::string& textView) {
+  int fd = open(document.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  ASSERT_NE(raster, nullptr);
+  std::vector<std::string> want = pagesOf(textView);
+  const pclpreview::PageGeometry letter = pclpreview::geometryFor(pclpreview::Paper::Letter);
+  cups_page_header2_t h;
+  size_t page = 0;
+  for (; cupsRasterReadHeader2(raster, &h); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    EXPECT_EQ(h.HWResolution[0], 300u);
+    EXPECT_EQ(h.HWResolution[1], 300u);
+    EXPECT_EQ(h.cupsWidth, 2550u);   // 8.5 inches
+    EXPECT_EQ(h.cupsHeight, 3300u);  // 11 inches
+    EXPECT_EQ(h.cupsColorSpace, CUPS_CSPACE_SW);
+    EXPECT_EQ(h.cupsBitsPerPixel, 8u);
+    std::vector<unsigned char> pixels(size_t{h.cupsBytesPerLine} * h.cupsHeight);
+    for (unsigned y = 0; y < h.cupsHeight; ++y)
+      ASSERT_EQ(cupsRasterReadPixels(raster, &pixels[size_t{y} * h.cupsBytesPerLine],
+                                     h.cupsBytesPerLine),
+                h.cupsBytesPerLine);
+    if (page >= want.size()) continue;
+    double dots = 300.0 / 72;  // per point
+    // The first inked column in rows [top, bottom); -1 for none.
+    auto firstInk = [&](double top, double bottom) {
+      int first = -1;
+      for (int y = static_cast<int>(top * dots); y < static_cast<int>(bottom * dots); ++y)
+        for (unsigned x = 0; x < h.cupsWidth; ++x)
+          if (pixels[size_t(y) * h.cupsBytesPerLine + x] < 128 && (first < 0 || int(x) < first))
+            first = static_cast<int>(x);
+      return first;
+    };
+    std::vector<std::string> lines = linesOf(want[page]);
+    for (int line = 0; line < letter.lines; ++line) {
+      std::string text = line < static_cast<int>(lines.size()) ? lines[size_t(line)] : "";
+      size_t column = text.find_first_not_of(' ');
+      double top = letter.topMargin + line * pclpreview::kLinePitch;
+      if (column == std::string::npos) {
+        // Accents and descenders of the lines around stay out of its middle.
+        EXPECT_EQ(firstInk(top + 3, top + 9), -1) << "line " << line + 1 << " is blank";
+        continue;
+      }
+      int ink = firstInk(top, top + pclpreview::kLinePitch);
+      double x = (letter.leftEdge + double(column) * pclpreview::kColumnPitch) * dots;
+      EXPECT_GE(ink, static_cast<int>(x) - 2) << "line " << line + 1 << ": " << text;
+      EXPECT_LT(ink, static_cast<int>(x + pclpreview::kColumnPitch * dots))
+          << "line " << line + 1 << ": " << text;
+    }
+  }
+  EXPECT_EQ(page, want.size());
+  cupsRasterClose(raster);
+  close(fd);
+}
+
+class QaxprintIpp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir_ / "DEMO.APP", readFile(fs::path(EXAMPLES_DIR) / "DEMO.APP"));
+    writeFile(dir_ / "LONG.APP", longListing());
+  }
+
+  // The stream of a job printed to a file: what the DeskJet gets on the wire.
+  std::string printedToFile(const std::string& name) {
+    fs::path file = dir_ / (name + ".prn");
+    fs::remove(file);  // a file stands for the printer by taking each run's job at its end
+    std::string screen;
+    EXPECT_EQ(printListing(dir_, name, file.string(), &screen), 0) << screen;
+    return readFile(file);
+  }
+
+  std::string textViewOf(const std::string& stream) {
+    fs::path file = dir_ / "stream.prn";
+    writeFile(file, stream);
+    return outputOf({e2e::programPath("pclpreview"), "--text", "--paper=letter", file.string()});
+  }
+
+  testsupport::TempDir tempDir_{"qaxprint_ipp"};
+  fs::path dir_ = tempDir_.path();
+};
+
+// Each format on a printer that takes only it: one job per listing, under the listing's name and
+// the user's, its document checked against the same job printed to a file.
+TEST_F(QaxprintIpp, EachDocumentFormat) {
+  enum class Check { SameBytes, PdfText, RasterInk };
+  struct Case {
+    const char* format;
+    Check check;
+  };
+  const Case cases[] = {
+      {"application/vnd.hp-PCL", Check::SameBytes},
+      {"application/pdf", Check::PdfText},
+      {"image/pwg-raster", Check::RasterInk},
+  };
+  const char* listings[] = {"DEMO", "LONG"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    IppPrinter printer(c.format, freePort(), dir_ / c.format);
+    std::string why = printer.start();
+    ASSERT_EQ(why, "") << "the IPP printer did not start";
+    for (size_t i = 0; i < std::size(listings); ++i) {
+      std::string name = listings[i];
+      SCOPED_TRACE(name);
+      std::string screen;
+      ASSERT_EQ(printListing(dir_, name, printer.uri(), &screen), 0) << screen;
+      std::vector<fs::path> documents = printer.documents();
+      ASSERT_EQ(documents.size(), i + 1);
+      std::vector<QueuedJob> jobs = printer.jobs();
+      ASSERT_EQ(jobs.size(), i + 1);
+      EXPECT_EQ(jobs.back().name, name + ".APP");
+      EXPECT_EQ(jobs.back().user, userName());
+      EXPECT_EQ(jobs.back().state, IPP_JSTATE_COMPLETED);
+      std::string stream = printedToFile(name);
+      ASSERT_GT(stream.size(), 2u);
+      switch (c.check) {
+        case Check::SameBytes: EXPECT_TRUE(readFile(documents.back()) == stream); break;
+        case Check::PdfText: expectPdfShowsTheTextView(documents.back(), textViewOf(stream)); break;
+        case Check::RasterInk:
+          expectRasterShowsTheTextView(documents.back(), textViewOf(stream));
+          break;
+      }
+    }
+  }
+  // The long listing fills pages: the checks above went over more than one.
+  EXPECT_GE(pagesOf(textViewOf(printedToFile("LONG"))).size(), 3u);
+}
+
+// A port where nobody listens is a printer that is not connected: the operator prompt. The
+// printer switched on while the prompt waits is found at the next key, and the job is printed
+// once, with the probe's single blank as its first byte.
+TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
+  IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / "printer");
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
+  o.env = {"LPT1=" + printer.uri()};
+  o.cwd = dir_.string();
+  e2e::Session s(o);
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  s.type("x");  // still nobody there: the prompt comes back
+  s.settle();
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  s.type("x");
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : DEMO.APP"));
+  std::vector<fs::path> documents = printer.documents();
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(printer.jobs().size(), 1u);
+  std::string stream = printedToFile("DEMO");
+  EXPECT_EQ(stream.substr(0, 2), " \x1b");
+  EXPECT_TRUE(readFile(documents.front()) == stream);
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include "listing-printer/printer_job.h"
 
 #include <cstdint>
+#include <string>
 
 #include "console/console.h"
 #include "listing-printer/printer_channel.h"
+#include "listing-printer/printer_hint.h"
 #include "os/fatal.h"
 
 namespace listing {
@@ -11,6 +13,8 @@ namespace {
 
 constexpr uint8_t kEscape = 27;
 constexpr int kPollMs = 50;  // between two looks at the keyboard while the operator prompt waits
+constexpr int kHintRow = 10;     // of the prompt's window: screen row 19, which the prompt leaves empty
+constexpr size_t kHintWidth = 78;
 
 void showOperatorPrompt() {
   console::writeLineEnd();
@@ -28,6 +32,16 @@ void showOperatorPrompt() {
   console::writeLineEnd();
 }
 
+// Where the printer was looked for and why it is not there, centred under the prompt in the
+// start-up attribute: the prompt alone does not say that LPT1 chooses the printer.
+void showWhereAndWhy() {
+  const std::string line = notConnectedLine(printer::destinationName(),
+                                            printer::notConnectedReason(), kHintWidth);
+  console::moveCursor(1, kHintRow);
+  console::writeField(line, static_cast<int>((console::kColumns + line.size()) / 2));
+  console::writeLineEnd();
+}
+
 }  // namespace
 
 void probePrinter() {
@@ -36,11 +50,14 @@ void probePrinter() {
     console::flush();
     if (printer::tryProbeWrite(" ")) return;
     showOperatorPrompt();
+    showWhereAndWhy();
     console::flush();
     while (!console::keyAvailable()) console::waitMs(kPollMs);
     uint8_t key = console::getKey();
     console::clearWindow();
-    if (key == kEscape) leaveProgram(1);
+    // The screen is cleared on the way out: standard error keeps the reason, whole.
+    if (key == kEscape)
+      leaveProgram(1, notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
   }
 }
 
@@ -50,10 +67,10 @@ void finishJob() {
   printer::closePrinter();
 }
 
-void leaveProgram(int exitCode) {
+void leaveProgram(int exitCode, std::string_view note) {
   console::setWindow(1, 13, 80, 25);
   console::clearWindow();
-  os::exitProgram(exitCode);
+  os::exitProgram(exitCode, note);
 }
 
 }  // namespace listing

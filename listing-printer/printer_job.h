@@ -2,16 +2,21 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
+#include <string_view>
+
 namespace listing {
 
 // Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
-// 10 to 23 and waits for a key. ESC ends the program with exit code 1, any other key retries.
+// 10 to 23, with a line on where the printer was looked for and why it is not there, and waits for
+// a key. ESC ends the program with exit code 1 and that line on standard error; any other key
+// retries.
 void probePrinter();
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void finishJob();
 
-// Clears screen rows 13 to 25 and ends the program with the exit code.
-[[noreturn]] void leaveProgram(int exitCode);
+// Clears screen rows 13 to 25 and ends the program with the exit code, and with the note, if any,
+// on standard error once the terminal is given back.
+[[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
 
 }  // namespace listing

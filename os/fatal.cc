@@ -67,9 +67,13 @@ void setProgramName(std::string_view name) { fatalState.programName = name; }
 
 const std::string& programName() { return fatalState.programName; }
 
-void exitProgram(int code) {
+void exitProgram(int code, std::string_view note) {
   runCleanup();
   std::fflush(stdout);
+  if (!note.empty()) {
+    const std::string line = fatalState.programName + ": " + std::string(note) + "\n";
+    writeBestEffort(STDERR_FILENO, line.data(), line.size());
+  }
   std::exit(code);
 }
 

@@ -30,8 +30,10 @@ using SignalCleanupHook = void (*)();
 void setSignalCleanupHook(SignalCleanupHook hook);
 void runSignalCleanup();  // async-signal-safe
 
-// Runs the cleanup hook, flushes standard output and ends the process with the code.
-[[noreturn]] void exitProgram(int code);
+// Runs the cleanup hook, flushes standard output and ends the process with the code. A note goes
+// to standard error as one line after the program's name ("qaxprint: ..."), once the terminal is
+// given back, so that it stands below the screen.
+[[noreturn]] void exitProgram(int code, std::string_view note = {});
 
 // The fatal I/O error report: the terminal is restored, standard output gets
 // "Runtime error NNN at FFFF:LLLL." and CR LF, standard error one line in plain words

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -349,6 +350,68 @@ TEST_F(Qaxprint, RefusedProbeAndEscape) {
   EXPECT_EQ(s.cursorRow(), 13);
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_EQ(s.stdoutText(), "");
+}
+
+// Under the prompt, in an empty row and the start-up attribute, one centred line of at most 78
+// columns names the destination (a long one shortened in its middle) and why it is not connected;
+// Escape leaves the same line, the destination whole, on standard error.
+TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
+  const std::string advice = "; set LPT1, see man qaxprint";
+  // Columns: LPT1 (empty: unset), the destination named, the reason.
+  struct Case {
+    std::string lpt1;
+    std::string destination;
+    std::string reason;
+  };
+  const std::string missing = "/dev/lp-none-" + std::string(60, 'x') + "-0";
+  std::vector<Case> cases = {
+      {"/dev/full", "/dev/full", "out of paper"},
+      {makeFifo(), fifoPath_.string(), "nothing reads from it"},
+      {missing, missing, "no such device"},
+  };
+  ASSERT_FALSE(fs::exists(missing));
+  // The default is a parallel port that this machine may have.
+  if (!fs::exists("/dev/lp0")) cases.push_back({"", "/dev/lp0", "no such device"});
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    if (c.lpt1 == "/dev/full") {
+      ASSERT_TRUE(testsupport::isCharacterDevice(c.lpt1));
+    }
+    e2e::RunOptions o = options({"ONE"}, c.lpt1);
+    if (c.lpt1.empty()) o.env = {"LPT1"};
+    e2e::Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    s.settle();
+    expectOperatorPrompt(s);
+    const std::string row = s.rowText(19);
+    const size_t first = row.find_first_not_of(' ');
+    ASSERT_NE(first, std::string::npos) << s.screenText();
+    const size_t last = row.find_last_not_of(' ');
+    const std::string line = row.substr(first, last + 1 - first);
+    EXPECT_LE(line.size(), 78u) << line;
+    EXPECT_LE(std::abs(static_cast<int>(first) - static_cast<int>(79 - last)), 1) << row;
+    EXPECT_FALSE(s.cell(static_cast<int>(first) + 1, 19).blink);
+    EXPECT_EQ(s.cell(static_cast<int>(first) + 1, 19).fg, s.cell(27, 12).fg);
+    const std::string tail = ": " + c.reason + advice;
+    ASSERT_EQ(line.rfind("LPT1 = ", 0), 0u) << line;
+    ASSERT_TRUE(line.ends_with(tail)) << line;
+    const std::string shown = line.substr(7, line.size() - 7 - tail.size());
+    const size_t dots = shown.find("...");
+    if (7 + c.destination.size() + tail.size() <= 78) {
+      EXPECT_EQ(shown, c.destination);
+    } else {
+      ASSERT_NE(dots, std::string::npos) << line;
+      EXPECT_EQ(c.destination.rfind(shown.substr(0, dots), 0), 0u) << line;
+      EXPECT_TRUE(c.destination.ends_with(shown.substr(dots + 3))) << line;
+    }
+    for (int empty : {10, 11, 13, 15, 16, 18, 20, 21, 22, 23})
+      EXPECT_EQ(s.rowText(empty), kBlankRow) << empty;
+    s.type("\x1b");
+    ASSERT_EQ(s.waitExit(kLong), 1) << s.screenText();
+    EXPECT_EQ(s.rowText(19), kBlankRow);
+    EXPECT_EQ(s.stderrText(), "qaxprint: LPT1 = " + c.destination + tail + "\n");
+  }
 }
 
 // The program run under strace, which fails the write system calls on `path` that `inject` names

@@ -1,0 +1,22 @@
+// The line under the operator prompt that tells the operator where the printer was looked for and
+// why it was not found there, with what to do about it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace listing {
+
+// "LPT1 = /dev/lp0: no such device; set LPT1, see man qaxprint". A line longer than `width` gets
+// its destination shortened in the middle ("/home/som.../out.pcl"), keeping at least its first and
+// last few characters, and then, if that is not enough, its reason cut at the end. An empty reason
+// is "not connected". `width` 0: no limit.
+std::string notConnectedLine(std::string_view destination, std::string_view reason,
+                             size_t width = 0);
+
+// The text itself when it fits in `width`, else its first and last characters with "..." between
+// them, `width` characters in all ("..." alone below 4).
+std::string shortenInTheMiddle(std::string_view text, size_t width);
+
+}  // namespace listing

@@ -1,0 +1,63 @@
+#include "listing-printer/printer_hint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using listing::notConnectedLine;
+using listing::shortenInTheMiddle;
+
+TEST(PrinterHint, ShortenInTheMiddle) {
+  // Columns: the text, the width, what is left of it.
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* shortened;
+  };
+  constexpr Case kCases[] = {
+      {"/dev/lp0", 8, "/dev/lp0"},
+      {"/dev/lp0", 78, "/dev/lp0"},
+      {"/dev/usb/lp0", 11, "/dev.../lp0"},
+      {"abcdefghij", 9, "abc...hij"},
+      {"abcdefghij", 8, "abc...ij"},
+      {"abcdefghij", 4, "a..."},
+      {"abcdefghij", 3, "..."},
+      {"abcdefghij", 1, "."},
+  };
+  static_assert(std::size(kCases) == 8);
+  for (const Case& c : kCases)
+    EXPECT_EQ(shortenInTheMiddle(c.text, c.width), c.shortened) << c.text << " in " << c.width;
+}
+
+TEST(PrinterHint, TheLineNamesTheDestinationAndTheReason) {
+  EXPECT_EQ(notConnectedLine("/dev/lp0", "no such device", 78),
+            "LPT1 = /dev/lp0: no such device; set LPT1, see man qaxprint");
+  EXPECT_EQ(notConnectedLine("socket://deskjet:9100", "", 78),
+            "LPT1 = socket://deskjet:9100: not connected; set LPT1, see man qaxprint");
+}
+
+// However long the destination and the reason, the line keeps to its width: the destination is
+// shortened in its middle first, then the reason at its end; without a width nothing is cut.
+TEST(PrinterHint, LongLinesKeepToTheirWidth) {
+  const std::string path = "/home/someone/hp48/printers/" + std::string(60, 'x') + "/out.pcl";
+  const std::string reason = "nothing reads from it";
+  const std::string line = notConnectedLine(path, reason, 78);
+  EXPECT_EQ(line.size(), 78u) << line;
+  EXPECT_EQ(line.rfind("LPT1 = /home/som", 0), 0u) << line;
+  EXPECT_NE(line.find(".../out.pcl: nothing reads from it; set LPT1, see man qaxprint"),
+            std::string::npos)
+      << line;
+
+  const std::string longReason(100, 'r');
+  const std::string both = notConnectedLine(path, longReason, 78);
+  EXPECT_EQ(both.size(), 78u) << both;
+  EXPECT_NE(both.find("...; set LPT1, see man qaxprint"), std::string::npos) << both;
+  EXPECT_NE(both.find("/out.pcl: rrr"), std::string::npos) << both;
+
+  EXPECT_EQ(notConnectedLine(path, reason), "LPT1 = " + path + ": " + reason +
+                                                "; set LPT1, see man qaxprint");
+}
+
+}  // namespace

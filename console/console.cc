@@ -388,6 +388,10 @@ void waitMs(int milliseconds) {
 
 void setBreakCheck(bool on) { module.state.breakCheck = on; }
 
+void setHangupFinishes(bool on) {
+  if (module.attached) setTerminalHangupFinishes(on);
+}
+
 // What the program does next may write to the same terminal (standard output).
 void flush() { updateNow(true); }
 

@@ -83,6 +83,13 @@ void waitMs(int milliseconds);
 // "^C" and a line end, exit code 255. Off: Ctrl-Break reaches getKey as code 3.
 void setBreakCheck(bool on);
 
+// Off (the start value): a terminal that goes away (its hang-up signal, or a write or read that
+// finds it gone) ends the program, as at a prompt that can no longer be answered. On: the program
+// goes on without it; nothing more is drawn, and the way out keeps the program's own exit code. A
+// program turns it on once its work must not be cut short (a print job under way). A key wait on
+// a terminal that has gone still ends the program: no key can come.
+void setHangupFinishes(bool on);
+
 // Brings the terminal up to date with the state now (before a blocking operation: the printer,
 // a file). Key waits and the exit do this by themselves.
 void flush();

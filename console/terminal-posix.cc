@@ -76,6 +76,8 @@ volatile sig_atomic_t resizedFlag = 0;      // SIGWINCH came
 volatile sig_atomic_t interruptedFlag = 0;  // SIGINT came
 volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1: none
 volatile sig_atomic_t rawMode = 0;          // the terminal is in raw mode: its settings need restoring
+volatile sig_atomic_t hangupFinishes = 0;   // a hang-up only stops the drawing (a job under way)
+volatile sig_atomic_t hungUpFlag = 0;       // SIGHUP came while hangupFinishes was on
 
 Attribute rendered(Attribute attr, bool noColor) {
   return noColor ? static_cast<Attribute>((attr & 0x80) | kDefaultAttribute) : attr;
@@ -396,9 +398,17 @@ int trySend(std::string_view bytes) {
   return 0;
 }
 
+// A terminal that has hung up, while the program is to finish without it: nothing more goes there.
+bool goneForGood(int error) {
+  if (!hangupFinishes || (error != EIO && !hungUpFlag)) return false;
+  term.broken = true;
+  return true;
+}
+
 void sendAll(std::string_view bytes) {
-  if (term.broken) return;
-  if (int error = trySend(bytes); error != 0) terminalFailed("write to", error, os::IoKind::Printer);
+  if (term.broken || goneForGood(0)) return;
+  int error = trySend(bytes);
+  if (error != 0 && !goneForGood(error)) terminalFailed("write to", error, os::IoKind::Printer);
 }
 
 // Makes the bytes an ending signal writes: attributes reset, the cursor visible and placed where
@@ -426,6 +436,13 @@ void wake() {
 void onInterrupt(int) {
   int saved = errno;
   interruptedFlag = 1;
+  wake();
+  errno = saved;
+}
+
+void onHangup(int) {
+  int saved = errno;
+  hungUpFlag = 1;
   wake();
   errno = saved;
 }
@@ -482,8 +499,9 @@ bool readWithin(int timeoutMs, std::string& bytes) {
     char buffer[256];
     ssize_t n = read(term.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) return true;
-    if (n < 0) terminalFailed("read keys from", errno, os::IoKind::Read);
-    if (n == 0) terminalFailed("read keys from", EIO, os::IoKind::Read);
+    int error = n < 0 ? errno : EIO;
+    if (n <= 0 && goneForGood(error)) return false;
+    if (n <= 0) terminalFailed("read keys from", error, os::IoKind::Read);
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return ready > 0;
@@ -616,7 +634,7 @@ bool openTerminal(TerminalStart& start, std::string& error) {
 }
 
 void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWriteNext) {
-  if (term.fd < 0 || term.closing || term.broken) return;
+  if (term.fd < 0 || term.closing || term.broken || goneForGood(0)) return;
   if (resizedFlag) placeAfterResize(state, changes);
   term.out.clear();
   renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
@@ -633,6 +651,10 @@ void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWrit
 
 void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
   if (term.fd < 0) return;
+  // Nothing can be typed on a terminal that has gone: a look finds no key, and a wait for one
+  // would never end.
+  if (term.broken && timeoutMs == 0) return;
+  if (term.broken) terminalFailed("read keys from", EIO, os::IoKind::Read);
   if (!term.backlog.empty()) {
     bytes += term.backlog;
     term.backlog.clear();
@@ -644,6 +666,19 @@ void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
     interruptedFlag = 0;
     interrupted = true;
   }
+}
+
+void setTerminalHangupFinishes(bool on) {
+  hangupFinishes = on ? 1 : 0;
+  // SIGHUP ignored at start (nohup) stays ignored; a hang-up then shows as EIO on the terminal.
+  struct sigaction found {};
+  if (sigaction(SIGHUP, nullptr, &found) != 0)
+    terminalFailed("set up signals for", errno, os::IoKind::Read);
+  if (found.sa_handler == SIG_IGN) return;
+  if (on)
+    installHandler(SIGHUP, onHangup, SA_RESTART);
+  else
+    installHandler(SIGHUP, onEndingSignal, SA_RESETHAND);
 }
 
 void terminalTone(int hertz, int milliseconds) {
@@ -659,7 +694,7 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
   if (term.fd < 0 || term.closing) return;
   term.closing = true;
   restoreIndex = -1;  // from here on a signal finds nothing left to restore
-  if (!term.broken) {
+  if (!term.broken && !goneForGood(0)) {
     // The last update and the restore go out as one write.
     if (resizedFlag) placeAfterResize(state, changes);
     term.out.clear();

@@ -93,6 +93,10 @@ void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted);
 // Sounds a tone of `hertz` for `milliseconds` (the bell; its pitch on the Linux console).
 void terminalTone(int hertz, int milliseconds);
 
+// Off: a hang-up ends the program (the signal takes its course; a write or read that finds the
+// terminal gone is a fatal I/O error). On: a hang-up only stops the drawing.
+void setTerminalHangupFinishes(bool on);
+
 // Brings the terminal up to date with `state` one last time and gives it back as it was found.
 // Safe to call more than once.
 void closeTerminal(const ConsoleState& state, Changes& changes);

@@ -209,6 +209,9 @@ void refusePrinterFile() {
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
   printer::setJobName(std::string(fileName) + ".APP");
   probePrinter();
+  // From here on the job is under way: a terminal that goes away must not leave half a page in
+  // the printer, as Ctrl-Break must not.
+  console::setHangupFinishes(true);
   console::setWindow(1, 10, 80, 23);
   console::writeField("                  Printing the file : " + program.listingName + ".APP ");
   console::writeLineEnd();

@@ -2,6 +2,7 @@
 // as codes, resizing, the ways out, and the terminal given back as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -387,6 +389,48 @@ TEST(ConsoleE2e, AHungUpTerminalEndsTheProgram) {
     if (row.exitCode == 161) {
       EXPECT_EQ(s.stdoutText().rfind("Runtime error 161 at ", 0), 0u) << what << s.stdoutText();
       EXPECT_NE(s.stderrText().find("/dev/tty"), std::string::npos) << what << s.stderrText();
+    }
+  }
+}
+
+// With the hang-up switch on, a program at work goes on when its terminal goes away, whether the
+// hang-up signal reaches it or only the failed writes tell (its shell ignores the signal), and ends
+// with its own exit code once its work is done; with the switch off the hang-up ends it.
+TEST(ConsoleE2e, AHangUpLetsWorkFinishWhenSwitchedOn) {
+  struct Row {
+    const char* step;
+    bool ignoredByShell;  // run by `sh -c` that ignores SIGHUP
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"hangup-finishes", false, 0},
+      {"hangup-finishes", true, 0},
+      {"hangup-ends", false, 128 + SIGHUP},
+      {"hangup-ends", true, 161},  // the break check reads the hung-up terminal: a read fault
+  };
+  testsupport::TempDir folder("console_e2e");
+  const std::string done = (folder.path() / "done").string();
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.step) + (row.ignoredByShell ? " under a shell" : "");
+    unlink(done.c_str());
+    RunOptions options = probe({"draw", row.step, "work:" + done});
+    if (row.ignoredByShell) {
+      options.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" draw " + std::string(row.step) +
+                                           " work:" + done,
+                      programPath("console_probe")};
+    }
+    Session s(options);
+    ASSERT_TRUE(s.waitForText("Work:")) << what << s.stderrText();
+    s.hangUp();
+    if (row.exitCode == 0) {
+      // Still at work after the hang-up: it ends only once its work is done.
+      EXPECT_EQ(s.waitExit(milliseconds(300)), -1) << what << s.stderrText();
+      testsupport::writeFile(done, "");
+    }
+    EXPECT_EQ(s.waitExit(), row.exitCode) << what << "\n" << s.stderrText();
+    if (row.exitCode == 0) {
+      EXPECT_EQ(s.stdoutText(), "") << what;
+      EXPECT_EQ(s.stderrText(), "") << what;
     }
   }
 }

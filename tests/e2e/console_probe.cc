@@ -10,7 +10,11 @@
 //   poll       "Poll:", then keyAvailable every 20 ms until a key waits, which getKey takes, as
 //              qaxprint waits at its printer prompt
 //   tone       an 880 Hz tone of 100 ms, then "Tone"
+//   hangup-finishes, hangup-ends   setHangupFinishes on or off
+//   work:PATH  "Work:", then a dot every 20 ms until PATH exists, as a job that draws as it goes
 // At the end a line end, "Done" and a line end; exit code 0.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -74,6 +78,15 @@ void tone() {
   console::writeField("Tone");
 }
 
+void workUntil(const std::string& path) {
+  console::writeField("Work:");
+  struct stat st;
+  while (stat(path.c_str(), &st) != 0) {
+    console::writeField(".");
+    console::waitMs(20);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +106,10 @@ int main(int argc, char** argv) {
       pollKey();
     } else if (step == "tone") {
       tone();
+    } else if (step == "hangup-finishes" || step == "hangup-ends") {
+      console::setHangupFinishes(step == "hangup-finishes");
+    } else if (step.starts_with("work:")) {
+      workUntil(std::string(step.substr(5)));
     } else {
       std::fprintf(stderr, "console_probe: unknown step %s\n", argv[i]);
       os::exitProgram(2);

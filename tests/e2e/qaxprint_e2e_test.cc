@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,22 @@ class Qaxprint : public ::testing::Test {
   }
 
   void expectListingPrints(const fs::path& file);
+
+  // Everything that reaches the FIFO until the program closes it.
+  std::string readToEnd() {
+    std::string got;
+    for (;;) {
+      pollfd p{reader_, POLLIN, 0};
+      if (poll(&p, 1, 30000) != 1) break;
+      char buf[4096];
+      ssize_t n = read(reader_, buf, sizeof buf);
+      if (n > 0)
+        got.append(buf, static_cast<size_t>(n));
+      else if (n == 0 || errno != EAGAIN)
+        break;
+    }
+    return got;
+  }
 
   testsupport::TempDir tempDir_{"qaxprint_e2e"};
   fs::path dir_ = tempDir_.path();
@@ -541,6 +558,81 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
     s.type("\r");
     ASSERT_EQ(s.waitExit(kLong), 3) << s.screenText();
     EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
+// The terminal goes away while the printer holds the job back: the job still goes out whole, the
+// page is ejected and the exit code is the job's, whether the hang-up signal reaches the program,
+// comes on its own, or is ignored by the shell that started it (the terminal's writes fail then).
+TEST_F(Qaxprint, HangUpDuringTheJobLetsItFinish) {
+  struct Row {
+    const char* what;
+    bool ignoredByShell;
+    bool signalOnly;  // SIGHUP sent, the terminal stays
+  };
+  const Row rows[] = {
+      {"the terminal hangs up", false, false},
+      {"SIGHUP alone", false, true},
+      {"the terminal hangs up, SIGHUP ignored", true, false},
+  };
+  std::string big;
+  while (big.size() < 400000) big += "\\<< 1 2 + \\>> DROP\r\n";
+  std::string printed;
+  for (size_t at = 0; at < big.size(); at += 20) printed += "\xAE 1 2 + \xAF DROP\r\n";
+  writeFile(dir_ / "BIG.APP", big);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(dir_ / "lp");
+    e2e::RunOptions o = options({"BIG", "+k"}, makeFifo());
+    if (row.ignoredByShell)
+      o.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" BIG +k", o.argv.front()};
+    e2e::Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    openReader();
+    // A small pipe: the job fills it at once and waits for the reader.
+    ASSERT_GE(fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
+    s.type("x");
+    ASSERT_TRUE(s.waitForText("Printing the file : BIG.APP", kLong)) << s.screenText();
+    std::string got = readSome(7);
+    ASSERT_EQ(got, " " + kPc8 + "\xAE");
+    if (row.signalOnly)
+      s.sendSignal(SIGHUP);
+    else
+      s.hangUp();
+    got += readToEnd();
+    EXPECT_EQ(s.waitExit(kLong), 0) << s.stderrText();
+    EXPECT_EQ(got.size(), 1 + kPc8.size() + printed.size() + kEndOfJob.size());
+    EXPECT_TRUE(got == " " + kPc8 + printed + kEndOfJob) << "the job is not whole";
+    EXPECT_EQ(s.stdoutText(), "");
+    EXPECT_EQ(s.stderrText(), "");
+    close(reader_);
+    reader_ = -1;
+  }
+}
+
+// Before the job, a hang-up ends the program as any ending signal does: at the name prompt and at
+// the printer prompt, with nothing printed.
+TEST_F(Qaxprint, HangUpAtThePromptsEndsTheProgram) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  struct Row {
+    const char* what;
+    std::vector<std::string> params;
+  };
+  const Row rows[] = {
+      {"the name prompt", {}},
+      {"the printer prompt", {"ONE"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(dir_ / "lp");
+    e2e::Session s(options(row.params, makeFifo()));
+    if (row.params.empty())
+      ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+    else
+      ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    s.settle();
+    s.hangUp();
+    EXPECT_EQ(s.waitExit(kLong), 128 + SIGHUP) << s.stderrText();
   }
 }
 

@@ -546,6 +546,34 @@ TEST(ConsolePlacement, KeepsTheCursorWhereTheTerminalHasIt) {
   }
 }
 
+// A terminal under 80 x 25 in either direction hides part of the console: the note says how
+// large it must be; one that shows it all gets none.
+TEST(ConsolePlacement, OutOfViewNoteSaysHowLargeTheTerminalMustBe) {
+  // Columns: the terminal's columns and rows, whether part of the console is out of view.
+  constexpr struct {
+    int columns, rows;
+    bool hidden;
+  } kCases[] = {
+      {80, 25, false}, {132, 50, false}, {60, 20, true},
+      {79, 25, true},  {80, 24, true},   {200, 10, true},
+  };
+  static_assert(std::size(kCases) == 6);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    int consoleRow = 0;
+    const std::string note =
+        console::outOfViewNote(console::placeConsole(c.columns, c.rows, 1, consoleRow), "lcdpage");
+    if (!c.hidden) {
+      EXPECT_EQ(note, "");
+      continue;
+    }
+    EXPECT_EQ(note, "lcdpage: the screen is 80 x 25, the terminal " + std::to_string(c.columns) +
+                        " x " + std::to_string(c.rows) +
+                        ": parts of the screen were out of view; make the terminal at least 80 "
+                        "columns by 25 rows\n");
+  }
+}
+
 // Random console work drawn at random moments: the terminal always shows the state.
 TEST(ConsoleRender, RandomWorkIsShownExactly) {
   const struct {

@@ -48,11 +48,13 @@ constexpr int kEndingSignals[] = {
 };
 static_assert(sizeof kEndingSignals / sizeof kEndingSignals[0] == 18);
 
-// The bytes that give the terminal back, ready for a signal handler: two buffers, so that a
-// handler never sees one half rewritten.
+// The bytes that give the terminal back and the out-of-view note, ready for a signal handler: two
+// buffers, so that a handler never sees one half rewritten.
 struct RestoreBytes {
   char bytes[2][96];
   size_t length[2];
+  char note[2][192];
+  size_t noteLength[2];
 };
 
 struct TerminalModule {
@@ -335,6 +337,15 @@ Placement placeConsole(int termColumns, int termRows, int cursorRow, int& consol
   return p;
 }
 
+std::string outOfViewNote(const Placement& placement, std::string_view program) {
+  if (placement.rows >= kRows && placement.columns >= kColumns) return {};
+  return std::string(program) + ": the screen is " + std::to_string(kColumns) + " x " +
+         std::to_string(kRows) + ", the terminal " + std::to_string(placement.termColumns) +
+         " x " + std::to_string(placement.termRows) +
+         ": parts of the screen were out of view; make the terminal at least " +
+         std::to_string(kColumns) + " columns by " + std::to_string(kRows) + " rows\n";
+}
+
 bool followCursor(Placement& placement, int consoleRow) {
   int viewTop = placement.viewTop;
   // The view that moves goes as high as it can with the cursor in it: screens are laid out from
@@ -424,6 +435,10 @@ void prepareRestore(const ConsoleState& state) {
   size_t length = std::min(bytes.size(), sizeof term.restore.bytes[next]);
   std::memcpy(term.restore.bytes[next], bytes.data(), length);
   term.restore.length[next] = length;
+  const std::string note = outOfViewNote(p, os::programName());
+  length = std::min(note.size(), sizeof term.restore.note[next]);
+  std::memcpy(term.restore.note[next], note.data(), length);
+  term.restore.noteLength[next] = length;
   restoreIndex = next;
 }
 
@@ -464,6 +479,9 @@ void onEndingSignal(int signal) {
     if (index >= 0 && write(term.fd, term.restore.bytes[index], term.restore.length[index]) < 0) {
     }
     tcsetattr(term.fd, TCSANOW, &term.saved);
+    if (index >= 0 && term.restore.noteLength[index] > 0 &&
+        write(STDERR_FILENO, term.restore.note[index], term.restore.noteLength[index]) < 0) {
+    }
   }
   raise(signal);  // the handler was reset: the default action follows when this returns
 }
@@ -711,6 +729,13 @@ void closeTerminal(const ConsoleState& state, Changes& changes) {
   rawMode = 0;
   close(term.fd);
   term.fd = -1;
+  // Below the screen, as the program ends: a terminal too small for it hid parts without a word.
+  // A terminal that is gone shows nothing; a standard error that refuses the line has nobody to
+  // tell either.
+  const std::string note =
+      term.broken ? std::string() : outOfViewNote(term.placement, os::programName());
+  if (!note.empty() && write(STDERR_FILENO, note.data(), note.size()) < 0) {
+  }
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -37,6 +38,11 @@ struct Placement {
 // console row `consoleRow`: 1 for the first start (returns the console row then), or the console's
 // row after a resize. `consoleRow` 0: choose it (a fresh start).
 Placement placeConsole(int termColumns, int termRows, int cursorRow, int& consoleRow);
+
+// The line a program leaves on standard error as it ends on a terminal that shows only part of the
+// console ("lcdpage: the screen is 80 x 25, the terminal 60 x 20: ..."), saying how large the
+// terminal must be; empty when it shows all of the console.
+std::string outOfViewNote(const Placement& placement, std::string_view program);
 
 // Keeps the console's cursor row inside the view of a terminal under 25 rows; true when the view
 // moved (everything shown must then be drawn again).

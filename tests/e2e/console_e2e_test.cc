@@ -304,6 +304,61 @@ TEST(ConsoleE2e, StartsOnATerminalSmallerThanTheConsole) {
   expectTerminalGivenBack(s);
 }
 
+// A terminal too small for the console keeps its screen undisturbed while the program runs; as
+// the program ends, whichever way, one line on standard error below the screen says how large the
+// terminal must be. A terminal that shows all of the console at the end gets none.
+TEST(ConsoleE2e, ATerminalTooSmallIsToldAtTheEnd) {
+  // Columns: the terminal's size at start, its size before the end (0: the same), how the program
+  // ends (typed keys, or a signal when empty), whether the line comes.
+  struct Row {
+    int columns, rows;
+    int laterColumns, laterRows;
+    const char* typed;
+    int signal;
+    bool told;
+  };
+  const Row rows[] = {
+      {80, 25, 0, 0, "q", 0, false},
+      {100, 30, 0, 0, "q", 0, false},
+      {60, 20, 0, 0, "q", 0, true},
+      {80, 24, 0, 0, "q", 0, true},
+      {60, 20, 80, 25, "q", 0, false},
+      {80, 25, 70, 25, "q", 0, true},
+      {60, 20, 0, 0, "\x03", 0, true},  // Ctrl-Break, exit code 255
+      {60, 20, 0, 0, "", SIGTERM, true},
+  };
+  for (const Row& row : rows) {
+    const int columns = row.laterColumns ? row.laterColumns : row.columns;
+    const int lines = row.laterRows ? row.laterRows : row.rows;
+    const std::string what = std::to_string(row.columns) + " x " + std::to_string(row.rows) +
+                             " then " + std::to_string(columns) + " x " + std::to_string(lines) +
+                             (row.signal ? std::string(", ") + strsignal(row.signal) : "");
+    RunOptions options = probe({"draw", "break-on", "keys:1"});
+    options.columns = row.columns;
+    options.rows = row.rows;
+    Session s(options);
+    ASSERT_TRUE(s.waitForText("Keys:")) << what << s.stderrText();
+    s.settle();
+    if (row.laterColumns) {
+      s.resize(row.laterColumns, row.laterRows);
+      s.settle();
+    }
+    EXPECT_EQ(s.stderrText(), "") << what;
+    if (row.signal) {
+      s.sendSignal(row.signal);
+    } else {
+      s.type(row.typed);
+    }
+    EXPECT_NE(s.waitExit(), -1) << what;
+    const std::string note = "console_probe: the screen is 80 x 25, the terminal " +
+                             std::to_string(columns) + " x " + std::to_string(lines) +
+                             ": parts of the screen were out of view; make the terminal at least "
+                             "80 columns by 25 rows\n";
+    EXPECT_EQ(s.stderrText(), row.told ? note : "") << what;
+    expectTerminalGivenBack(s);
+  }
+}
+
 TEST(ConsoleE2e, WaysOut) {
   constexpr int kAnyFailure = -2;  // ended, with a code other than 0
   struct Row {

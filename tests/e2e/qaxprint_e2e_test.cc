@@ -318,6 +318,24 @@ TEST_F(Qaxprint, TypedNameIsCutTo25) {
   EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V 2\r\n" + kEndOfJob);
 }
 
+// On a terminal smaller than 80 x 25 the program runs as it would, and says at its end how large
+// the terminal must be.
+TEST_F(Qaxprint, SmallTerminalIsToldAtTheEnd) {
+  e2e::RunOptions o = options({});
+  o.columns = 60;
+  o.rows = 20;
+  e2e::Session s(o);
+  ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+  s.settle();
+  EXPECT_EQ(s.stderrText(), "");
+  s.type("\r");
+  ASSERT_EQ(s.waitExit(kLong), 3) << s.screenText();
+  EXPECT_EQ(s.stderrText(),
+            "qaxprint: the screen is 80 x 25, the terminal 60 x 20: parts of the screen were out "
+            "of view; make the terminal at least 80 columns by 25 rows\n");
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // An empty name quits with 3 and clears the lower screen (the file list and the credit too).
 TEST_F(Qaxprint, EmptyNameQuits) {
   e2e::Session s(options({}));

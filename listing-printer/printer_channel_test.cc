@@ -164,6 +164,7 @@ TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
     std::string lpt1;
     const char* reason;  // what the operator is told
   };
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
   const Row rows[] = {
       {"/dev/full", "out of paper"},  // opens, and refuses the blank
       {"/dev/lp-missing-xyz", "no such device"},
@@ -243,16 +244,20 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
     bool sendFirst;  // the open succeeds; the job's first write fails
     int exitCode;
     const char* report;  // on standard error
+    bool unprivileged = false;  // run as nobody when the test runs as root, whom nothing refuses
   };
-  // A device path that even root may not open for writing: a link under /dev to a read-only sysctl.
-  fs::path lockedDevice = fs::path("/dev/shm") / dir.filename();
-  fs::create_symlink("/proc/sys/kernel/osrelease", lockedDevice);
+  // A device that its user may not open for writing: a FIFO without permissions (the lp drivers'
+  // devices are not there to be refused on every machine).
+  const fs::path lockedDevice = dir / "locked-device";
+  ASSERT_EQ(mkfifo(lockedDevice.c_str(), 0), 0);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
   const Row rows[] = {
       {(dir / "no-such-dir" / "printer.prn").string(), false, 3,
        "cannot open the printer .*printer\\.prn: No such file or directory \\(check .*directory"},
       // Even root may not write a read-only sysctl.
       {"/proc/sys/kernel/osrelease", false, 5, "cannot open the printer .*: Permission denied"},
-      {lockedDevice.string(), false, 5, "Permission denied \\(add yourself to the lp group"},
+      {lockedDevice.string(), false, 5, "Permission denied \\(add yourself to the .* group", true},
       {"/dev/full", true, 159, "cannot write to the printer /dev/full: No space left on device"},
   };
   for (const Row& row : rows) {
@@ -261,6 +266,8 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
+          if (row.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            std::exit(98);
           printer::openPrinter();
           if (row.sendFirst) printer::send(" ");
           std::exit(99);
@@ -269,7 +276,6 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
         "Runtime error " + threeDigits(row.exitCode) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n.*" +
             row.report);
   }
-  fs::remove(lockedDevice);
 }
 
 TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {

@@ -39,9 +39,12 @@ class PclpreviewProgram : public testing::Test {
     if (captured) stdoutPath = dir_ + "/stdout";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // A device is opened as it is: nothing may be created or cut in its place.
+    for (const std::string& path : {stdinPath, stdoutPath})
+      if (path.starts_with("/dev/")) EXPECT_TRUE(testsupport::isCharacterDevice(path));
+    const int outFlags = stdoutPath.starts_with("/dev/") ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), outFlags, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     std::vector<std::string> environment;
@@ -267,6 +270,7 @@ TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {
       << r.err;
   // A PDF on a full disk.
   std::string pdf = dir_ + "/full.pdf";
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
   std::filesystem::create_symlink("/dev/full", pdf);
   Result image = run({"-o", pdf, in});
   EXPECT_EQ(image.exitCode, 101);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The listing translation's figures (a benchmark, not a test):
-#   throughput  a 5 MB listing printed to a file on tmpfs, beside dd bs=1 copying the same file:
+#   throughput  a 5 MB listing printed to a file in ${TMPDIR:-/tmp} (the page cache takes it), beside
+#               dd bs=1 copying the same file:
 #               by the translation alone, and by the whole qaxprint in a terminal (script -q);
 #   memory      peak resident memory for a 1 MB and a 100 MB listing (the same: it is streamed);
 #   writes      write system calls against the printer write operations, and the reads.
@@ -9,7 +10,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 build=${1:-/tmp/qax-bench-build}
-work=$(mktemp -d /dev/shm/qax-bench.XXXXXX)
+# Nothing is made under /dev: the temporary folder holds the listings and the printer file.
+work=$(mktemp -d "${TMPDIR:-/tmp}/qax-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&

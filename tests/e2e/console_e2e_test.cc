@@ -531,6 +531,7 @@ TEST(ConsoleE2e, WithoutATerminalSaysSoInOneLine) {
 
 // The programs name themselves in that line, before they touch the printer or any file.
 TEST(ConsoleE2e, ProgramsWithoutATerminalNameThemselves) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
   for (const std::string name : {"qaxprint", "lcdpage"}) {
     RunOptions o;
     o.argv = {programPath(name), "NAME"};

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -126,6 +127,7 @@ struct ChildPlan {
   std::string cwd;                    // empty: unchanged
   std::string stdinPath;
   std::string stdoutPath;             // empty: stdoutFd
+  int stdoutFlags = 0;                // how stdoutPath is opened: a device as it is
   int stdoutFd = -1;                  // capture file for standard output
   int stderrFd = -1;                  // capture file for standard error
   int ttyFd = -1;                     // the pseudo-terminal's slave, -1 for no terminal
@@ -143,6 +145,15 @@ ChildPlan makePlan(const RunOptions& options) {
   plan.cwd = options.cwd;
   plan.stdinPath = options.stdinPath;
   plan.stdoutPath = options.stdoutPath;
+  // A path under /dev must be the character device it names, opened without O_CREAT or O_TRUNC:
+  // nothing a test does may create or cut a file there.
+  for (const std::string* path : {&plan.stdinPath, &plan.stdoutPath}) {
+    struct stat st;
+    if (path->starts_with("/dev/") && (stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)))
+      throw std::invalid_argument("e2e harness: " + *path + " is not a character device");
+  }
+  plan.stdoutFlags =
+      plan.stdoutPath.starts_with("/dev/") ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
   return plan;
 }
 
@@ -180,7 +191,7 @@ void childMoveFd(int fd, int target, const char* what) {
   if (plan.stdoutPath.empty()) {
     if (dup2(plan.stdoutFd, STDOUT_FILENO) < 0) childFail("dup2", "stdout");
   } else {
-    const int out = open(plan.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int out = open(plan.stdoutPath.c_str(), plan.stdoutFlags, 0666);
     if (out < 0) childFail("open", plan.stdoutPath.c_str());
     childMoveFd(out, STDOUT_FILENO, "stdout");
   }

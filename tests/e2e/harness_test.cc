@@ -12,7 +12,10 @@
 namespace e2e {
 namespace {
 
+// The scripts write to /dev/tty: it must be the terminal device, so that their redirections open
+// it and create or cut nothing.
 RunOptions shell(const std::string& script) {
+  EXPECT_TRUE(testsupport::isCharacterDevice("/dev/tty"));
   RunOptions options;
   options.argv = {"/bin/sh", "-c", script};
   return options;
@@ -55,7 +58,7 @@ TEST(Harness, AnswersTheCursorPositionQuery) {
   // Raw mode so that dd gets the answer at once; the settings are put back at the end.
   RunOptions options = shell(
       "saved=$(stty -g < /dev/tty); stty raw -echo < /dev/tty; printf '\\033[6n' > /dev/tty; "
-      "dd bs=1 count=8 < /dev/tty 2>/dev/null; stty \"$saved\" < /dev/tty");
+      "dd bs=1 count=8 status=none < /dev/tty; stty \"$saved\" < /dev/tty");
   options.initialScreen = "earlier output\r\n\x1b[12;14H";
   Session s(options);
   ASSERT_EQ(s.waitExit(), 0);
@@ -148,6 +151,24 @@ TEST(Harness, TakesStandardInputFromAFileAndWritesStandardOutputToOne) {
   EXPECT_EQ(testsupport::readFile(out), "LINE ONE\nLINE TWO\n");
   EXPECT_EQ(s.stdoutText(), "");
   EXPECT_EQ(s.stderrText(), dir + "\n");
+}
+
+// Standard streams under /dev are devices opened as they are; any other path there is refused
+// before the program starts, and nothing is created in its place.
+TEST(Harness, StandardStreamsUnderDevMustBeDevices) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  RunOptions toNull = shell("echo gone");
+  toNull.stdoutPath = "/dev/null";
+  Session s(toNull);
+  EXPECT_EQ(s.waitExit(), 0);
+  const std::string missing = "/dev/e2e-harness-no-such-device";
+  ASSERT_FALSE(std::filesystem::exists(missing));
+  for (bool asOutput : {false, true}) {
+    RunOptions options = shell("echo never");
+    (asOutput ? options.stdoutPath : options.stdinPath) = missing;
+    EXPECT_THROW(Session refused(options), std::invalid_argument) << asOutput;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(Harness, TakesInAllOutputOfAProgramThatEnded) {

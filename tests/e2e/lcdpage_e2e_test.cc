@@ -463,9 +463,12 @@ TEST_F(LcdpageTest, ALinkToALongNameReplacesItsFile) {
 // mount namespace of the program's own (and a user namespace where the test is not root).
 TEST_F(LcdpageTest, AFullDiskIsError101AndKeepsTheEarlierFile) {
   std::string prefix;
-  if (std::system("unshare -rm true 2>/dev/null") == 0)
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));  // what fills the disk
+  // What unshare says when it cannot goes to a file of the test, not to a device.
+  const std::string quiet = " 2>" + dir_ + "/unshare.err";
+  if (std::system(("unshare -rm true" + quiet).c_str()) == 0)
     prefix = "-rm";
-  else if (geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0)
+  else if (geteuid() == 0 && std::system(("unshare -m true" + quiet).c_str()) == 0)
     prefix = "-m";
   else
     GTEST_SKIP() << "no mount namespace: unshare -rm and unshare -m both fail here";
@@ -475,7 +478,7 @@ TEST_F(LcdpageTest, AFullDiskIsError101AndKeepsTheEarlierFile) {
   const char* script =
       "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 90\n"
       "printf 'an earlier program' > \"$1/PROG\" || exit 91\n"
-      "head -c 65536 /dev/zero > \"$1/fill\" 2>/dev/null\n"
+      "head -c 65536 /dev/zero > \"$1/fill\" 2>\"$3/fill.err\"\n"
       "\"$2\" \"$1/PROG\"; rc=$?\n"
       "cp \"$1/PROG\" \"$3/after\"; ls -A \"$1\" > \"$3/list\"\n"
       "exit $rc\n";

@@ -373,6 +373,7 @@ TEST_F(Qaxprint, PrinterPromptUntilTheReaderComes) {
 
 // /dev/full refuses the probe's blank: the prompt; ESC ends with 1.
 TEST_F(Qaxprint, RefusedProbeAndEscape) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
   writeFile(dir_ / "ONE.APP", "/V 1\r\n");
   e2e::Session s(options({"ONE"}, "/dev/full"));
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
@@ -464,6 +465,7 @@ std::vector<std::string> underStrace(const fs::path& path, const fs::path& log,
 // A function key at the operator prompt is two keys (0, then its scan code): with the printer still
 // refusing, the first retry's prompt is cleared at once by the second retry.
 TEST_F(Qaxprint, FunctionKeyAtThePromptRetriesTwice) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
   writeFile(dir_ / "ONE.APP", "/V 1\r\n");
   e2e::RunOptions o = options({"ONE"}, "/dev/full");
   const fs::path log = dir_ / "strace.log";

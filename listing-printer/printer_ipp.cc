@@ -331,9 +331,10 @@ bool readyForJob(ipp_t* attrs) {
   return true;
 }
 
-[[noreturn]] void jobFault(const std::string& what, os::CodeLocation where) {
-  fatal(kWriteFault, "cannot print on the printer " + ipp.name + ": " + what,
-        "check that the printer is switched on and connected", where);
+[[noreturn]] void jobFault(const std::string& what, os::CodeLocation where,
+                          std::string_view hint = "check that the printer is switched on and "
+                                                  "connected") {
+  fatal(kWriteFault, "cannot print on the printer " + ipp.name + ": " + what, hint, where);
 }
 
 // One piece of the document on its way; the printer that went away, or refused the job while it
@@ -486,8 +487,10 @@ void waitForJob(int jobId, os::CodeLocation where) {
     int state = stateAttr ? ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING;
     ippDelete(job);
     if (state == IPP_JSTATE_COMPLETED) return;
-    if (state == IPP_JSTATE_ABORTED) jobFault("the printer aborted the job", where);
-    if (state == IPP_JSTATE_CANCELED) jobFault("the job was canceled at the printer", where);
+    if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
+      jobFault(state == IPP_JSTATE_ABORTED ? "the printer aborted the job"
+                                           : "the job was canceled at the printer",
+               where, "the printer's panel or its web page tells why");
     ipp_t* printer = printerAttributes();
     if (!printer) jobFault("it went away before it printed the job", where);
     bool mediaOut =

@@ -10,6 +10,7 @@ packages=(
   faketime poppler-utils strace     # fixed clocks, PDF text read-back, system-call counts
   libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
   cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need
+  cups-daemon cups-client           # a CUPS scheduler of the tests, its lpadmin
 )
 missing=()
 for p in "${packages[@]}"; do

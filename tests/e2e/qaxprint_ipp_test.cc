@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ using testsupport::writeFile;
 
 constexpr auto kLong = seconds(60);
 constexpr const char* kIppeveprinter = "/usr/sbin/ippeveprinter";
+constexpr const char* kCupsd = "/usr/sbin/cupsd";
 const std::string kBlankRow(80, ' ');
 
 std::string rowWith(int column, const std::string& text) {
@@ -88,12 +90,82 @@ struct QueuedJob {
   int state;          // job-state
 };
 
+// True when the printer (or CUPS) at 127.0.0.1:port answers a Get-Printer-Attributes request.
+bool printerAnswers(int port, const std::string& uri, const char* resource) {
+  http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
+                              1, 1000, nullptr);
+  if (!http) return false;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ipp_t* response = cupsDoRequest(http, request, resource);
+  bool ok = response && ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+  ippDelete(response);
+  httpClose(http);
+  return ok;
+}
+
+// The jobs of a printer's queue, done or not, by a Get-Jobs request of libcups, oldest first.
+std::vector<QueuedJob> jobsAt(int port, const std::string& uri, const char* resource) {
+  std::vector<QueuedJob> found;
+  http_t* http = httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
+                              1, 5000, nullptr);
+  if (!http) return found;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  // CUPS shows a job's name and owner to its owner only.
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  const char* wanted[] = {"job-id", "job-name", "job-originating-user-name", "job-state"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                wanted);
+  ipp_t* response = cupsDoRequest(http, request, resource);
+  QueuedJob job{0, "", "", 0};
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    const char* name = ippGetName(a);
+    if (!name) {
+      if (job.state) found.push_back(job);
+      job = {0, "", "", 0};
+      continue;
+    }
+    std::string_view n = name;
+    if (n == "job-id") job.id = ippGetInteger(a, 0);
+    if (n == "job-name") job.name = ippGetString(a, 0, nullptr);
+    if (n == "job-originating-user-name") job.user = ippGetString(a, 0, nullptr);
+    if (n == "job-state") job.state = ippGetInteger(a, 0);
+  }
+  if (job.state) found.push_back(job);
+  std::sort(found.begin(), found.end(),
+            [](const QueuedJob& a, const QueuedJob& b) { return a.id < b.id; });
+  ippDelete(response);
+  httpClose(http);
+  return found;
+}
+
+// Runs a program without a shell; its exit code, with its output and errors in `output`.
+int run(const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::string command;
+  for (const std::string& a : args) command += "'" + a + "' ";
+  FILE* p = popen((command + "2>&1").c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (output) *output = out;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // One ippeveprinter: a real IPP Everywhere printer that takes one document format and keeps what
 // it is sent in its spool folder. Stopped by its pid when the object goes.
 class IppPrinter {
  public:
-  IppPrinter(std::string format, int port, fs::path folder)
-      : format_(std::move(format)), port_(port), folder_(std::move(folder)) {
+  // `command` does each job (ippeveprinter runs it on the document): at once by default, where a
+  // pause would otherwise stand for the printing.
+  IppPrinter(std::string format, int port, fs::path folder, std::string command = "/usr/bin/true")
+      : format_(std::move(format)), command_(std::move(command)), port_(port),
+        folder_(std::move(folder)) {
     fs::create_directories(spool());
   }
   ~IppPrinter() { stop(); }
@@ -104,8 +176,8 @@ class IppPrinter {
   std::string start() {
     std::string port = std::to_string(port_);
     std::string log = (folder_ / "ippeveprinter.log").string();
-    // No DNS-SD adverts (-r off); each job done at once by /usr/bin/true instead of a pause.
-    std::vector<std::string> args = {kIppeveprinter, "-r", "off", "-k", "-c", "/usr/bin/true",
+    // No DNS-SD adverts (-r off).
+    std::vector<std::string> args = {kIppeveprinter, "-r", "off", "-k", "-c", command_,
                                      "-d", spool().string(), "-f", format_, "-p", port,
                                      "-n", "localhost", "qaxprint test " + port};
     std::vector<char*> argv;
@@ -159,62 +231,153 @@ class IppPrinter {
     return found;
   }
 
-  // The jobs in the printer's queue, done or not, by a Get-Jobs request of libcups, oldest first.
-  std::vector<QueuedJob> jobs() const {
-    std::vector<QueuedJob> found;
-    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
-                                1, 5000, nullptr);
-    if (!http) return found;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri().c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    const char* wanted[] = {"job-id", "job-name", "job-originating-user-name", "job-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
-                  wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/ipp/print");
-    QueuedJob job{0, "", "", 0};
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
-      const char* name = ippGetName(a);
-      if (!name) {
-        if (job.state) found.push_back(job);
-        job = {0, "", "", 0};
-        continue;
-      }
-      std::string_view n = name;
-      if (n == "job-id") job.id = ippGetInteger(a, 0);
-      if (n == "job-name") job.name = ippGetString(a, 0, nullptr);
-      if (n == "job-originating-user-name") job.user = ippGetString(a, 0, nullptr);
-      if (n == "job-state") job.state = ippGetInteger(a, 0);
-    }
-    if (job.state) found.push_back(job);
-    std::sort(found.begin(), found.end(),
-              [](const QueuedJob& a, const QueuedJob& b) { return a.id < b.id; });
-    ippDelete(response);
-    httpClose(http);
-    return found;
-  }
+  // The jobs in its queue, done or not.
+  std::vector<QueuedJob> jobs() const;
 
  private:
   fs::path spool() const { return folder_ / "spool"; }
 
+  bool answers() const { return printerAnswers(port_, uri(), "/ipp/print"); }
+
+  std::string format_;
+  std::string command_;
+  int port_;
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+
+// A CUPS scheduler of the test's own: cupsd on 127.0.0.1:port with its configuration, spool and
+// state in `folder`, every operation allowed without a password, stopped by its pid. Its queues
+// are raw ones that pass each document on to an IPP printer.
+class CupsServer {
+ public:
+  CupsServer(int port, fs::path folder) : port_(port), folder_(std::move(folder)) {
+    // cupsd's filters and backends run as the lp user: they must reach the spool.
+    fs::permissions(folder_.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add);
+    for (const char* d : {"spool", "cache", "state", "log"}) fs::create_directories(folder_ / d);
+    writeFile(folder_ / "cups-files.conf",
+              "ServerRoot " + folder_.string() + "\nRequestRoot " + (folder_ / "spool").string() +
+                  "\nTempDir " + (folder_ / "spool").string() + "\nCacheDir " +
+                  (folder_ / "cache").string() + "\nStateDir " + (folder_ / "state").string() +
+                  "\nErrorLog " + (folder_ / "log/error_log").string() + "\nAccessLog " +
+                  (folder_ / "log/access_log").string() + "\nPageLog " +
+                  (folder_ / "log/page_log").string() + "\n");
+    writeFile(folder_ / "cupsd.conf",
+              "Listen 127.0.0.1:" + std::to_string(port_) +
+                  "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  }
+  ~CupsServer() { stop(); }
+  CupsServer(const CupsServer&) = delete;
+  CupsServer& operator=(const CupsServer&) = delete;
+
+  std::string start() {
+    std::string conf = (folder_ / "cupsd.conf").string();
+    std::string files = (folder_ / "cups-files.conf").string();
+    std::vector<std::string> args = {kCupsd, "-f", "-c", conf, "-s", files};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, kCupsd, nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+      pid_ = -1;
+      return std::string("cannot start ") + kCupsd + ": " + std::strerror(rc) +
+             " (Debian: cups-daemon; scripts/install-deps.sh installs it)";
+    }
+    auto deadline = std::chrono::steady_clock::now() + seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return "cupsd ended at start: " + readFile(folder_ / "log/error_log");
+      }
+      if (answers()) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "cupsd does not answer: " + readFile(folder_ / "log/error_log");
+  }
+
+  void stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  // A raw queue NAME that sends its jobs to `device`, enabled and accepting jobs; "" or lpadmin's
+  // complaint.
+  std::string addQueue(const std::string& name, const std::string& device) {
+    std::string out;
+    if (run({"lpadmin", "-h", server(), "-p", name, "-E", "-v", device}, &out) != 0) return out;
+    return "";
+  }
+  std::string setDefault(const std::string& name) {
+    std::string out;
+    return run({"lpadmin", "-h", server(), "-d", name}, &out) == 0 ? "" : out;
+  }
+
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string queueUri(const std::string& name) const {
+    return "ipp://" + server() + "/printers/" + name;
+  }
+  std::vector<QueuedJob> jobs(const std::string& name) const {
+    return jobsAt(port_, queueUri(name), ("/printers/" + name).c_str());
+  }
+  // What a client of this server needs in its environment: the server, and no other default
+  // destination than the server's (no lpoptions of the user or the system).
+  std::vector<std::string> clientEnvironment() const {
+    return {"CUPS_SERVER=" + server(), "CUPS_SERVERROOT=" + folder_.string(),
+            "HOME=" + folder_.string(), "LPDEST", "PRINTER"};
+  }
+
+ private:
+  // Any IPP answer will do: a scheduler without printers has no default one to report.
   bool answers() const {
-    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED,
-                                1, 1000, nullptr);
+    http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 1000, nullptr);
     if (!http) return false;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri().c_str());
-    ipp_t* response = cupsDoRequest(http, request, "/ipp/print");
-    bool ok = response && ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/");
+    bool ok = response != nullptr;
     ippDelete(response);
     httpClose(http);
     return ok;
   }
 
-  std::string format_;
   int port_;
   fs::path folder_;
   pid_t pid_ = -1;
 };
+
+// Waits up to `timeout` for `done` to hold.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// An IPP operation on a printer with ipptool, the way an administrator sends it; "" when the
+// printer says it is done, else ipptool's report.
+std::string ippOperation(const fs::path& dir, const std::string& operation,
+                         const std::string& uri) {
+  fs::path test = dir / "operation.test";
+  writeFile(test,
+            "{\n  NAME \"$op\"\n  OPERATION $op\n  GROUP operation-attributes-tag\n"
+            "  ATTR charset attributes-charset utf-8\n"
+            "  ATTR naturalLanguage attributes-natural-language en\n"
+            "  ATTR uri printer-uri $uri\n  ATTR name requesting-user-name $user\n"
+            "  STATUS successful-ok\n}\n");
+  std::string out;
+  return run({"ipptool", "-t", "-d", "op=" + operation, uri, test.string()}, &out) == 0 ? "" : out;
+}
+
+std::vector<QueuedJob> IppPrinter::jobs() const { return jobsAt(port_, uri(), "/ipp/print"); }
 
 std::string userName() {
   const passwd* pw = getpwuid(getuid());
@@ -231,12 +394,13 @@ std::string longListing() {
   return text;
 }
 
-// Runs qaxprint NAME with LPT1 in a terminal of the harness; its exit code.
+// Runs qaxprint NAME with LPT1 (and `env`) in a terminal of the harness; its exit code.
 int printListing(const fs::path& dir, const std::string& name, const std::string& lpt1,
-                 std::string* screen = nullptr) {
+                 std::string* screen = nullptr, const std::vector<std::string>& env = {}) {
   e2e::RunOptions o;
   o.argv = {e2e::programPath("qaxprint"), name};
-  o.env = {"LPT1=" + lpt1};
+  o.env = env;
+  o.env.push_back("LPT1=" + lpt1);
   o.cwd = dir.string();
   e2e::Session s(o);
   int code = s.waitExit(kLong);
@@ -443,6 +607,110 @@ TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
   std::string stream = printedToFile("DEMO");
   EXPECT_EQ(stream.substr(0, 2), " \x1b");
   EXPECT_TRUE(readFile(documents.front()) == stream);
+}
+
+// CUPS destinations: by name, the user's default, and the queue's own IPP address. CUPS takes PDF
+// (its raw queue names no PCL), and passes the document on to the printer behind it; each way
+// gives one job under the listing's name at CUPS and at the printer.
+TEST_F(QaxprintIpp, CupsDestinations) {
+  IppPrinter printer("application/pdf", freePort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  CupsServer cups(freePort(), dir_ / "cups");
+  ASSERT_EQ(cups.start(), "") << "CUPS did not start";
+  ASSERT_EQ(cups.addQueue("qaxq", printer.uri()), "");
+  ASSERT_EQ(cups.setDefault("qaxq"), "");
+  const std::string destinations[] = {"cups:qaxq", "cups:", cups.queueUri("qaxq")};
+  std::string textView = textViewOf(printedToFile("DEMO"));
+  for (size_t i = 0; i < std::size(destinations); ++i) {
+    SCOPED_TRACE(destinations[i]);
+    std::string screen;
+    ASSERT_EQ(printListing(dir_, "DEMO", destinations[i], &screen, cups.clientEnvironment()), 0)
+        << screen;
+    std::vector<QueuedJob> jobs = cups.jobs("qaxq");
+    ASSERT_EQ(jobs.size(), i + 1);
+    EXPECT_EQ(jobs.back().name, "DEMO.APP");
+    EXPECT_EQ(jobs.back().user, userName());
+    // CUPS is done once the printer has the job; the printer itself prints at once.
+    ASSERT_TRUE(eventually([&] { return printer.documents().size() == i + 1; }, kLong));
+    EXPECT_EQ(printer.jobs().back().name, "DEMO.APP");
+    expectPdfShowsTheTextView(printer.documents().back(), textView);
+  }
+}
+
+// A CUPS queue that is stopped (an IPP Pause-Printer) or that does not accept jobs is a printer
+// that is not connected: the prompt, again at each key while it stays so; resumed, it prints the
+// job once.
+TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
+  struct Case {
+    const char* off;  // the operation that takes the printer away
+    const char* on;   // and the one that gives it back
+  };
+  const Case cases[] = {
+      {"Pause-Printer", "Resume-Printer"},
+      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs"},
+  };
+  IppPrinter printer("application/pdf", freePort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  CupsServer cups(freePort(), dir_ / "cups");
+  ASSERT_EQ(cups.start(), "") << "CUPS did not start";
+  ASSERT_EQ(cups.addQueue("qaxq", printer.uri()), "");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].off);
+    ASSERT_EQ(ippOperation(dir_, cases[i].off, cups.queueUri("qaxq")), "");
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("qaxprint"), "DEMO"};
+    o.env = cups.clientEnvironment();
+    o.env.push_back("LPT1=" + cups.queueUri("qaxq"));
+    o.cwd = dir_.string();
+    e2e::Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    s.type("x");
+    s.settle();
+    ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    EXPECT_EQ(cups.jobs("qaxq").size(), i);
+    ASSERT_EQ(ippOperation(dir_, cases[i].on, cups.queueUri("qaxq")), "");
+    s.type("x");
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    std::vector<QueuedJob> jobs = cups.jobs("qaxq");
+    ASSERT_EQ(jobs.size(), i + 1);
+    EXPECT_EQ(jobs.back().name, "DEMO.APP");
+  }
+}
+
+// What the printer says about the job once it has the document: a job it aborts is a device
+// write fault (160), a printer that runs out of paper is 159. The printer's command stands for
+// the printing: it fails, or it reports the empty tray and takes its time.
+TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
+  struct Case {
+    const char* command;  // the printer's job command, a shell script
+    int exitCode;
+    const char* says;     // in qaxprint's line on standard error
+  };
+  const Case cases[] = {
+      {"exit 1", 160, "the printer aborted the job"},
+      {"echo 'STATE: +media-empty-error' >&2; sleep 5", 159, "is out of paper"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].command);
+    fs::path command = dir_ / ("job" + std::to_string(i) + ".sh");
+    writeFile(command, std::string("#!/bin/sh\n") + cases[i].command + "\n");
+    fs::permissions(command, fs::perms::owner_all);
+    IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / command.stem(),
+                       command.string());
+    ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("qaxprint"), "DEMO"};
+    o.env = {"LPT1=" + printer.uri()};
+    o.cwd = dir_.string();
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), cases[i].exitCode) << s.screenText() << s.stderrText();
+    EXPECT_NE(s.stderrText().find(cases[i].says), std::string::npos) << s.stderrText();
+    EXPECT_NE(s.stdoutText().find("Runtime error " + std::to_string(cases[i].exitCode)),
+              std::string::npos);
+    // The screen stays as the job left it: rows 13 to 25 are not cleared by a way out.
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : DEMO.APP"));
+    EXPECT_EQ(printer.jobs().size(), 1u);
+  }
 }
 
 }  // namespace

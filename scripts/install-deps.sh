@@ -3,11 +3,11 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev                      # the unit and end-to-end tests
   clang libclang-rt-14-dev          # libFuzzer for the fuzz targets
   libvterm-dev                      # the terminal emulator of the end-to-end tests
   libcairo2-dev libfontconfig1-dev fonts-dejavu-core libpaper-dev   # pclpreview
-  faketime poppler-utils strace     # fixed clocks, PDF text read-back, system-call counts
+  poppler-utils strace              # PDF text read back; printer failures injected, writes counted
   libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
   cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need
   cups-daemon cups-client           # a CUPS scheduler of the tests, its lpadmin

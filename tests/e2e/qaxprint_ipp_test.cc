@@ -713,4 +713,47 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
   }
 }
 
+// ipps:// is IPP over TLS: ippeveprinter speaks it (with a certificate of its own, trusted on
+// first use), and prints the stream byte for byte. A server that speaks no TLS (it hangs up at
+// once) ends the program with a line that says what to do.
+TEST_F(QaxprintIpp, IppOverTls) {
+  IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  std::string tlsUri = printer.uri();
+  tlsUri.replace(0, 3, "ipps");
+  // The user's trusted certificates are kept under HOME.
+  std::vector<std::string> env = {"HOME=" + dir_.string()};
+  std::string screen;
+  ASSERT_EQ(printListing(dir_, "DEMO", tlsUri, &screen, env), 0) << screen;
+  ASSERT_EQ(printer.documents().size(), 1u);
+  EXPECT_TRUE(readFile(printer.documents().front()) == printedToFile("DEMO"));
+
+  int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(server, 8), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  std::thread hangUp([server] {
+    for (int c; (c = accept(server, nullptr, nullptr)) >= 0;) close(c);
+  });
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
+  o.env = {"HOME=" + dir_.string(),
+           "LPT1=ipps://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/ipp/print"};
+  o.cwd = dir_.string();
+  e2e::Session s(o);
+  EXPECT_EQ(s.waitExit(kLong), 162) << s.screenText();
+  EXPECT_NE(s.stderrText().find("cannot make a secure (TLS) connection to the printer"),
+            std::string::npos)
+      << s.stderrText();
+  EXPECT_NE(s.stderrText().find("ipp:// instead of ipps://"), std::string::npos);
+  shutdown(server, SHUT_RDWR);  // ends the accept loop
+  hangUp.join();
+  close(server);
+}
+
 }  // namespace

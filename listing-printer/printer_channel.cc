@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/lp.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +55,7 @@ constexpr std::string_view kAcceptedForms =
 // DOS's "path not found", as for a name that leads nowhere; "invalid data" for a bad setting.
 constexpr int kBadDestinationError = 3;
 constexpr int kBadSettingError = 13;
+constexpr int kWriteFault = 160;  // a print server that did not take the whole job
 
 // The character-device majors of the Linux printer drivers: the parallel port (lp) and USB
 // printer class (usblp). Only they get the lp ioctls.
@@ -464,6 +466,82 @@ int writeWhole(std::string_view bytes, int timeoutMs) {
   return 0;
 }
 
+// The kernel's count of the job's bytes that the print server has not acknowledged yet, sent or
+// not; the program ends when it cannot be read.
+int unacknowledgedBytes(int fd, const std::string& what, os::CodeLocation where) {
+  int bytes = 0;
+  if (ioctl(fd, SIOCOUTQ, &bytes) < 0) {
+    int err = errno;
+    os::fatalIoError(kWriteFault, what, err, where);
+  }
+  return bytes;
+}
+
+std::string bytesWords(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// A print server has the job only once it has taken all of it: most jobs fit in the socket
+// buffers, so every write succeeds even when the server hangs up or never reads. The sending side
+// is shut down (the server's sign that the job is complete), then the program waits until the
+// server has acknowledged every byte and has closed its side or gone quiet. A reset or an error is
+// a device write fault, and so is a job whose end the server takes nothing of for the drain
+// time-out.
+void drainSocket(int fd, const std::string& what, os::CodeLocation where) {
+  int left = unacknowledgedBytes(fd, what, where);
+  // A reset, or an error that the connection reports: what the server never took, as far as the
+  // kernel's count says (it keeps counting after a reset).
+  auto brokeOff = [&](int err) {
+    std::string lost = left > 0 ? "; it never took the last " + bytesWords(left) + " of the job"
+                                : " at the end of the job; it may not have printed all of it";
+    os::fatalIoError(kWriteFault, what + ": the print server broke off the connection" + lost,
+                     err, where);
+  };
+  auto pendingError = [&] {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0) return errno;
+    return err;
+  };
+  if (shutdown(fd, SHUT_WR) < 0) {
+    int err = errno;
+    int pending = pendingError();
+    brokeOff(pending != 0 ? pending : err);
+  }
+  bool serverClosed = false;  // it has sent its end: it reads on, or it has reset already
+  Clock::time_point since = Clock::now();  // when it last took some of the job
+  for (;;) {
+    if (int err = pendingError(); err != 0) brokeOff(err);
+    int now = unacknowledgedBytes(fd, what, where);
+    if (now < left) since = Clock::now();
+    left = now;
+    if (left == 0 && serverClosed) return;
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+    int remaining = channel.drainTimeoutMs - static_cast<int>(waited.count());
+    if (remaining <= 0) {
+      if (left == 0) return;  // all taken; the server keeps the connection and says nothing
+      os::fatalIoError(kWriteFault,
+                       what + ": the print server took nothing for " +
+                           durationWords(channel.drainTimeoutMs) + " and never took the last " +
+                           bytesWords(left) + " of the job",
+                       0, where, "check that the printer is switched on, online and has paper");
+    }
+    // Acknowledgements wake no poll: while bytes are left the count is looked at again soon. Once
+    // the server has closed its side the socket is always "ready", so only the pause waits.
+    int pause = left > 0 ? std::min(remaining, kRetryPauseMs) : remaining;
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int rc = serverClosed ? poll(nullptr, 0, pause) : poll(&pfd, 1, pause);
+    if (rc < 0 && errno != EINTR) {
+      int pollErr = errno;
+      os::fatalIoError(kWriteFault, what, pollErr, where);
+    }
+    if (rc <= 0 || serverClosed || (pfd.revents & POLLERR)) continue;
+    // Whatever the server sends back (status bytes) is read and dropped.
+    char discard[512];
+    ssize_t n = recv(fd, discard, sizeof discard, MSG_DONTWAIT);
+    if (n == 0) serverClosed = true;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) brokeOff(errno);
+  }
+}
+
 }  // namespace
 
 void openPrinter() {
@@ -533,24 +611,7 @@ void closePrinter(os::CodeLocation where) {
   channel.fd = -1;
   std::string what = "cannot finish the job on the printer " + channel.name;
   if (channel.kind == Kind::Socket) {
-    if (shutdown(fd, SHUT_WR) < 0) {
-      int err = errno;
-      os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
-    }
-    // Whatever the server sends back (status bytes) is read and dropped until it closes.
-    auto deadline = Clock::now() + std::chrono::milliseconds(channel.drainTimeoutMs);
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) break;
-      struct pollfd pfd = {fd, POLLIN, 0};
-      int rc = poll(&pfd, 1, static_cast<int>(left.count()));
-      if (rc < 0 && errno == EINTR) continue;
-      if (rc <= 0) break;
-      char discard[512];
-      ssize_t n = recv(fd, discard, sizeof discard, 0);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;
-    }
+    drainSocket(fd, what, where);
   }
   if (close(fd) < 0 && errno != EINTR) {
     int err = errno;

@@ -1,10 +1,14 @@
 // qaxprint end to end: the real program in a pseudo-terminal, its screen read back through a
 // terminal emulator, LPT1 pointed at a file or a FIFO in a fresh directory.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -789,6 +794,176 @@ TEST_F(Qaxprint, TwoJobsOnOnePrinterComeOutOneAfterTheOther) {
       << " expected; mixed from byte "
       << std::mismatch(printed.begin(), printed.end(), jobs[0].printed.begin(),
                        jobs[0].printed.end()).first - printed.begin();
+}
+
+// How a print server in the test treats the job it is sent.
+enum class Serving {
+  ReadsAllAndCloses,    // a print server as it should be
+  ReadsAllAndStaysOpen, // takes everything, then keeps the connection open and says nothing
+  ClosesAtOnce,
+  // These two read 20 bytes, let the rest of the job arrive in their buffer unread and close: the
+  // program has written all of it and learns at the end of the job.
+  ClosesAfter20Bytes,
+  ResetsAfter20Bytes,   // SO_LINGER 0: the close resets the connection
+  NeverReads,           // accepts and holds the connection until the test ends
+};
+
+// A real print server on the loopback interface, in a thread of the test; stopped and joined when
+// the object goes.
+class PrintServer {
+ public:
+  PrintServer(Serving serving, int receiveBuffer, size_t jobBytes)
+      : serving_(serving), jobBytes_(jobBytes) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(listener_, 0);
+    // A small buffer (set before listen, so the connection gets it) holds little of a job.
+    if (receiveBuffer > 0) {
+      EXPECT_EQ(setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer),
+                0);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(listen(listener_, 1), 0);
+    EXPECT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port_ = ntohs(addr.sin_port);
+    EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PrintServer() {
+    finish();
+    close(stop_[0]);
+    close(stop_[1]);
+    close(listener_);
+  }
+  std::string lpt1() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  // Stops the server and joins its thread: what it has read of the job.
+  const std::string& finish() {
+    if (thread_.joinable()) {
+      EXPECT_EQ(write(stop_[1], "x", 1), 1);
+      thread_.join();
+    }
+    return received_;
+  }
+
+ private:
+  // Waits for `fd` to be readable; false when the test says stop first (or after a long time).
+  bool readable(int fd) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    return poll(p, 2, 30000) > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) &&
+           !(p[1].revents & POLLIN);
+  }
+  // Reads until the client closes, `limit` bytes are read or the test says stop.
+  void readJob(int fd, size_t limit, bool untilStop) {
+    char buf[4096];
+    while (received_.size() < limit && (untilStop ? readable(fd) : true)) {
+      ssize_t n = read(fd, buf, std::min(sizeof buf, limit - received_.size()));
+      if (n <= 0) return;
+      received_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Waits until the job's remaining bytes have all arrived, unread (or the test says stop).
+  void awaitTheRest(int fd) {
+    for (int tries = 0; tries < 30000; ++tries) {
+      int queued = 0;
+      if (ioctl(fd, FIONREAD, &queued) < 0) return;
+      if (received_.size() + static_cast<size_t>(queued) >= jobBytes_) return;
+      pollfd p{stop_[0], POLLIN, 0};
+      if (poll(&p, 1, 1) != 0) return;
+    }
+  }
+  void serve() {
+    if (!readable(listener_)) return;
+    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const size_t all = std::string::npos;
+    switch (serving_) {
+      case Serving::ReadsAllAndCloses: readJob(fd, all, false); break;
+      case Serving::ReadsAllAndStaysOpen:
+        readJob(fd, all, true);
+        readable(stop_[0]);  // the program's end of the job is read; the server says nothing
+        break;
+      case Serving::ClosesAtOnce: break;
+      case Serving::ClosesAfter20Bytes:
+        readJob(fd, 20, false);
+        awaitTheRest(fd);
+        break;
+      case Serving::ResetsAfter20Bytes: {
+        readJob(fd, 20, false);
+        awaitTheRest(fd);
+        linger off{1, 0};
+        EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
+        break;
+      }
+      case Serving::NeverReads: readable(stop_[0]); break;
+    }
+    close(fd);
+  }
+
+  Serving serving_;
+  size_t jobBytes_;  // the whole job as the printer gets it
+  int listener_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::string received_;
+  std::thread thread_;
+};
+
+// A job counts as printed only once the print server has taken all of it. Most jobs fit in the
+// socket buffers, so every write succeeds whatever the server does: the end of the job tells.
+TEST_F(Qaxprint, PrintServerThatDoesNotTakeTheWholeJob) {
+  struct Row {
+    const char* what;
+    Serving serving;
+    int receiveBuffer;    // the server's socket buffer; 0 for the system's
+    size_t listingBytes;
+    int exitCode;
+    const char* says;     // in the plain-words line
+  };
+  const Row rows[] = {
+      {"reads all and closes", Serving::ReadsAllAndCloses, 0, 3000, 0, ""},
+      {"reads all, stays open", Serving::ReadsAllAndStaysOpen, 0, 3000, 0, ""},
+      {"closes after 0 bytes", Serving::ClosesAtOnce, 0, 3000, 160, "socket://127.0.0.1:"},
+      {"closes after 20 bytes", Serving::ClosesAfter20Bytes, 0, 3000, 160,
+       "cannot finish the job on the printer"},
+      {"resets after 20 bytes", Serving::ResetsAfter20Bytes, 0, 3000, 160,
+       "the print server broke off the connection"},
+      // The job is larger than the server's buffer, and fits in the program's.
+      {"never reads", Serving::NeverReads, 4096, 30000, 160, "never took the last "},
+      // The job is larger than both: a write waits for the server.
+      {"stops reading mid-job", Serving::NeverReads, 4096, 8000000, 152,
+       "took nothing for 2 seconds"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string listing = "/V\r\n";
+    while (listing.size() < row.listingBytes) listing += "1 2 + DROP\r\n";  // printed as it is
+    writeFile(dir_ / "JOB.APP", listing);
+    const std::string job = " " + kPc8 + listing + kEndOfJob;
+    PrintServer server(row.serving, row.receiveBuffer, job.size());
+    e2e::RunOptions o = options({"JOB", "+k"}, server.lpt1());
+    o.env.push_back("QAXPRINT_TIMEOUT_MS=2000");
+    e2e::Session s(o);
+    const int exitCode = s.waitExit(kLong);
+    EXPECT_EQ(exitCode, row.exitCode) << s.screenText() << s.stderrText();
+    const std::string& received = server.finish();
+    if (exitCode != row.exitCode) continue;
+    if (row.exitCode == 0) {
+      EXPECT_EQ(s.stderrText(), "");
+      EXPECT_TRUE(received == job)
+          << received.size() << " bytes received";
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(s.stdoutText(),
+                                 std::regex("Runtime error " + std::to_string(row.exitCode) +
+                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << s.stdoutText();
+    EXPECT_NE(s.stderrText().find(server.lpt1()), std::string::npos) << s.stderrText();
+    EXPECT_NE(s.stderrText().find(row.says), std::string::npos) << s.stderrText();
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : JOB.APP"));
+  }
 }
 
 // A destination or setting that cannot be right ends the program at once, before anything is

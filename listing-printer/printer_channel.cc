@@ -51,7 +51,8 @@ constexpr std::string_view kSocketScheme = "socket://";
 constexpr const char* kDefaultPort = "9100";  // AppSocket, the HP JetDirect raw port
 constexpr std::string_view kAcceptedForms =
     "LPT1 takes a device or file path, socket://HOST, socket://HOST:PORT, socket://[IPV6] or "
-    "socket://[IPV6]:PORT with a PORT from 1 to 65535";
+    "socket://[IPV6]:PORT with a PORT from 1 to 65535, ipp://HOST[:PORT]/PATH, "
+    "ipps://HOST[:PORT]/PATH, cups:NAME or cups:";
 // DOS's "path not found", as for a name that leads nowhere; "invalid data" for a bad setting.
 constexpr int kBadDestinationError = 3;
 constexpr int kBadSettingError = 13;

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint8_t kEscape = 27;
 constexpr int kPollMs = 50;  // between two looks at the keyboard while the operator prompt waits
-constexpr int kHintRow = 10;     // of the prompt's window: screen row 19, which the prompt leaves empty
-constexpr size_t kHintWidth = 78;
+constexpr int kHintRow = 10;       // of the prompt's window: screen row 19, left empty by the prompt
+constexpr size_t kHintWidth = 78;  // the longest line the row takes, with a blank at each end
 
 void showOperatorPrompt() {
   console::writeLineEnd();

@@ -24,8 +24,8 @@
 namespace listing {
 namespace {
 
-constexpr size_t kTypedNameCapacity = 25;   // the prompt's field
-constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path on the command line
+constexpr size_t kTypedNameCapacity = 25;       // the prompt's field
+constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path as the parameter
 constexpr size_t kMaxParameters = 3;
 constexpr int kYellow = 14;
 constexpr int kBlinkingYellow = 142;

@@ -197,7 +197,8 @@ void parseSocket(std::string_view lpt1) {
     bool digits = !port.empty() && port.size() <= 5 &&
                   std::all_of(port.begin(), port.end(),
                               [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
+    int number = digits ? std::stoi(std::string(port)) : 0;
+    if (number < 1 || number > 65535)
       badDestination(lpt1, "the port \"" + std::string(port) + "\" is no number from 1 to 65535");
   }
   channel.kind = Kind::Socket;

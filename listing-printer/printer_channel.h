@@ -16,7 +16,8 @@ namespace printer {
 
 // Opens the destination in raw mode. One that is not connected (absent, busy, a print server that
 // refuses) leaves the channel closed: the probe then fails and opens it again at every retry. One
-// that cannot be opened for another reason ends the program with the fatal I/O error report.
+// that cannot be opened for another reason ends the program with the fatal I/O error report, and
+// so does a malformed LPT1 or QAXPRINT_TIMEOUT_MS (the job's write time-out in milliseconds).
 void openPrinter();
 
 // The name the job has in the printer's queue (IPP): the listing's file name.
@@ -31,9 +32,10 @@ bool tryProbeWrite(std::string_view bytes);
 // job's time-out, ends the program with the fatal I/O error report (152, 159 or 160).
 void send(std::string_view bytes, os::CodeLocation where = os::codeLocation());
 
-// Ends the job on the channel: a print server is told the job is complete and given time to take
-// it all before the connection closes (closing at once could reset the connection and lose the
-// end of the job); a device or file is closed with its result checked, which ends the job's lock.
+// Ends the job on the channel: a print server is told the job is complete, and the job counts as
+// printed only once the server has taken all of it (a reset, or bytes it leaves untaken, is a
+// device write fault, 160); a device or file is closed with its result checked, which ends the
+// job's lock.
 void closePrinter(os::CodeLocation where = os::codeLocation());
 
 // What LPT1 stands for, for messages ("/dev/lp0", "socket://printer:9100").

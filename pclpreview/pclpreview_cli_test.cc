@@ -40,8 +40,11 @@ class PclpreviewProgram : public testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // A device is opened as it is: nothing may be created or cut in its place.
-    for (const std::string& path : {stdinPath, stdoutPath})
-      if (path.starts_with("/dev/")) EXPECT_TRUE(testsupport::isCharacterDevice(path));
+    for (const std::string& path : {stdinPath, stdoutPath}) {
+      if (path.starts_with("/dev/")) {
+        EXPECT_TRUE(testsupport::isCharacterDevice(path));
+      }
+    }
     const int outFlags = stdoutPath.starts_with("/dev/") ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), outFlags, 0644);

@@ -353,7 +353,9 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   ASSERT_EQ(chmod((dir_ + "/open").c_str(), 0777), 0);
   writeFile(dir_ + "/open/readonly", "an earlier program");
   ASSERT_EQ(chmod((dir_ + "/open/readonly").c_str(), 0444), 0);
-  if (geteuid() == 0) ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir_ + "/locked/mine").c_str(), 65534, 65534), 0);
+  }
   int untested = 0;
 
   struct Case {
@@ -424,7 +426,9 @@ TEST_F(LcdpageTest, AClosedDirectoryKeepsTheEarlierFileUntilEscape) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
     writeFile(locked + "/PROG", earlier);
-    if (geteuid() == 0) ASSERT_EQ(chown((locked + "/PROG").c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((locked + "/PROG").c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
     e2e::RunOptions options = lcdpage({"locked/PROG"});
     if (!asOrdinaryUser(options, locked + "/PROG"))

@@ -651,10 +651,11 @@ TEST_F(Qaxprint, HangUpAtThePromptsEndsTheProgram) {
     SCOPED_TRACE(row.what);
     fs::remove(dir_ / "lp");
     e2e::Session s(options(row.params, makeFifo()));
-    if (row.params.empty())
+    if (row.params.empty()) {
       ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
-    else
+    } else {
       ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    }
     s.settle();
     s.hangUp();
     EXPECT_EQ(s.waitExit(kLong), 128 + SIGHUP) << s.stderrText();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the programs and their tests with AddressSanitizer and UndefinedBehaviorSanitizer (gcc)
+# into ${BUILD_DIR:-build}-asan and runs the whole test suite there; the programs the tests start
+# are the sanitized ones too. Any report fails the run: undefined behaviour and memory errors stop
+# the program, a leak fails its exit. ${JOBS:-$(nproc)} jobs build and test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${BUILD_DIR:-build}-asan
+jobs=${JOBS:-$(nproc)}
+# gcc warns of uninitialised values inside <regex> only when it instruments it: not our code.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -Wno-maybe-uninitialized" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# The tests and the programs they start inherit these settings. fontconfig's start-up allocation
+# (scripts/lsan.supp) is known by a function far down its stack, which only the slow unwinder
+# reaches (the library has no frame pointers).
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
+slow=detect_leaks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
+fast=detect_leaks=1:detect_stack_use_after_return=1
+# The console's unit test makes millions of allocations, far too slow to unwind that way, and
+# neither links fontconfig nor starts a program: it runs with the fast unwinder.
+quick='^console_test$'
+if ldd "$build/console/console_test" | grep -q libfontconfig; then
+  echo "console_test links fontconfig now: run it with the slow unwinder" >&2
+  exit 1
+fi
+status=0
+ASAN_OPTIONS=$slow ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$quick" || status=1
+ASAN_OPTIONS=$fast ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$quick" || status=1
+exit $status

@@ -338,16 +338,19 @@ bool readyForJob(ipp_t* attrs) {
 }
 
 // One piece of the document on its way; the printer that went away, or refused the job while it
-// came, ends the program.
+// came, ends the program. A refusal shows as the connection it closes: looking for an early answer
+// before every write (as cupsWriteRequestData does) would double the system calls of a PCL job.
 void writeDocument(const void* data, size_t length, os::CodeLocation where) {
   if (length == 0) return;
-  if (cupsWriteRequestData(ipp.http, static_cast<const char*>(data), length) !=
-      HTTP_STATUS_CONTINUE) {
+  if (httpWrite2(ipp.http, static_cast<const char*>(data), length) < 0) {
     int err = httpError(ipp.http);
-    if (err != 0) jobFault(std::string("the connection failed: ") + std::strerror(err), where);
-    ippDelete(cupsGetResponse(ipp.http, ipp.resource.c_str()));
+    ipp_t* answer = cupsGetResponse(ipp.http, ipp.resource.c_str());
     if (authenticationFailed()) authenticationFatal();
-    jobFault(std::string("the printer refused the job: ") + cupsLastErrorString(), where);
+    bool refused = answer && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    ippDelete(answer);
+    jobFault(refused ? std::string("the printer refused the job: ") + cupsLastErrorString()
+                     : std::string("the connection failed: ") + std::strerror(err),
+             where);
   }
 }
 
@@ -375,22 +378,19 @@ void sendRasterPage(const pclpreview::Page& page) {
     jobFault("cannot write a raster page", os::codeLocation());
   const unsigned char* data = cairo_image_surface_get_data(image);
   int stride = cairo_image_surface_get_stride(image);
-  bool gray = ipp.header.cupsColorSpace == CUPS_CSPACE_SW;
+  bool oneChannel = ipp.header.cupsColorSpace == CUPS_CSPACE_SW;
   for (unsigned y = 0; y < ipp.header.cupsHeight; ++y) {
-    const unsigned char* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    // cairo's pixels are native-endian 32-bit xRGB; the page is black on white, so that its
+    // grey is any one of the three.
+    const auto* line = reinterpret_cast<const uint32_t*>(
+        data + static_cast<size_t>(y) * static_cast<size_t>(stride));
     unsigned char* out = ipp.row.data();
     for (unsigned x = 0; x < ipp.header.cupsWidth; ++x) {
-      uint32_t pixel;
-      std::memcpy(&pixel, line + 4 * x, sizeof pixel);  // cairo's native-endian xRGB
-      unsigned char r = static_cast<unsigned char>(pixel >> 16);
-      unsigned char g = static_cast<unsigned char>(pixel >> 8);
-      unsigned char b = static_cast<unsigned char>(pixel);
-      if (gray) {
-        *out++ = static_cast<unsigned char>((r * 30 + g * 59 + b * 11) / 100);
-      } else {
-        *out++ = r;
-        *out++ = g;
-        *out++ = b;
+      auto grey = static_cast<unsigned char>(line[x] >> 8);
+      *out++ = grey;
+      if (!oneChannel) {
+        *out++ = grey;
+        *out++ = grey;
       }
     }
     if (cupsRasterWritePixels(ipp.raster, ipp.row.data(), ipp.header.cupsBytesPerLine) == 0)

@@ -208,6 +208,14 @@ void parseSocket(std::string_view lpt1) {
                  (literal6 ? "]" : "") + ":" + channel.port;
 }
 
+// A scheme is written in any letter case ("SOCKET://").
+bool hasScheme(std::string_view lpt1, std::string_view scheme) {
+  return lpt1.size() >= scheme.size() &&
+         std::equal(scheme.begin(), scheme.end(), lpt1.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 // A scheme ("lpd://") that is none of the destinations above: taken as a file path, it would end
 // up a file named after the printer nobody reads.
 bool hasUnknownScheme(std::string_view lpt1) {
@@ -229,7 +237,7 @@ void parseDestination(std::string_view lpt1) {
     channel.name = lpt1;
     return;
   }
-  if (lpt1.starts_with(kSocketScheme)) return parseSocket(lpt1);
+  if (hasScheme(lpt1, kSocketScheme)) return parseSocket(lpt1);
   if (hasUnknownScheme(lpt1))
     badDestination(lpt1, "\"" + std::string(lpt1.substr(0, lpt1.find("://") + 3)) +
                              "\" is no kind of printer qaxprint knows");

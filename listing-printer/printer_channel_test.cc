@@ -372,6 +372,7 @@ TEST_F(PrinterChannel, PrintServerForms) {
       {"socket://127.0.0.1:65535", "socket://127.0.0.1:65535"},
       {"socket://[::1]", "socket://[::1]:9100"},
       {"socket://[::1]:631", "socket://[::1]:631"},
+      {"SOCKET://127.0.0.1:9101", "socket://127.0.0.1:9101"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1);

@@ -4,6 +4,8 @@
 #include <cups/raster.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -138,6 +140,44 @@ bool authenticationFailed() {
         "ipps://");
 }
 
+// A printer that cannot be reached, in the operator's words, by the errno that said so.
+// Columns: errno, words.
+struct ReasonRow {
+  int err;
+  const char* words;
+};
+constexpr ReasonRow kReasons[] = {
+    {ECONNREFUSED, "connection refused"},
+    {ETIMEDOUT, "no answer"},
+    {EHOSTUNREACH, "the printer cannot be reached"},
+    {EHOSTDOWN, "the printer is down"},
+    {ENETUNREACH, "the network cannot be reached"},
+    {ENETDOWN, "the network is down"},
+};
+static_assert(std::size(kReasons) == 6);
+
+// Why the printer's first address takes no connection: libcups says "host is down" for all.
+std::string whyUnreachable(const struct addrinfo* address) {
+  int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  address->ai_protocol);
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0 && connect(fd, address->ai_addr, address->ai_addrlen) < 0) {
+    err = errno;
+    struct pollfd p = {fd, POLLOUT, 0};
+    if (err == EINPROGRESS) {
+      err = ETIMEDOUT;
+      socklen_t len = sizeof err;
+      if (poll(&p, 1, ipp.probeTimeoutMs) == 1 &&
+          getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0)
+        err = errno;
+    }
+  }
+  if (fd >= 0) close(fd);
+  for (const ReasonRow& row : kReasons)
+    if (row.err == err) return row.words;
+  return "the printer does not answer";
+}
+
 void disconnect() {
   if (!ipp.http) return;
   httpClose(ipp.http);
@@ -175,7 +215,7 @@ bool findCupsDestination() {
   if (authenticationFailed()) authenticationFatal();
   ipp_status_t status = cupsLastError();
   if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
-    ipp.reason = "CUPS does not answer: " + std::string(cupsLastErrorString());
+    ipp.reason = "CUPS does not answer";
     return false;
   }
   if (name)
@@ -194,7 +234,7 @@ bool connect(bool atStart) {
     ipp.http = cupsConnectDest(ipp.dest, CUPS_DEST_FLAGS_NONE, ipp.probeTimeoutMs, nullptr,
                                resource, sizeof resource, nullptr, nullptr);
     if (!ipp.http) {
-      ipp.reason = "the printer does not answer: " + std::string(cupsLastErrorString());
+      ipp.reason = "the printer does not answer";
       return false;
     }
     ipp.resource = resource;
@@ -209,16 +249,14 @@ bool connect(bool atStart) {
       if (atStart && rc != EAI_AGAIN)
         fatal(kNotFound, "cannot find the printer " + ipp.name + ": " + gai_strerror(rc),
               "check the printer's name in LPT1");
-      ipp.reason = "the printer's name is not found: " + std::string(gai_strerror(rc));
+      ipp.reason = "its name is not found now";
       return false;
     }
-    freeaddrinfo(found);
     ipp.http = httpConnect2(ipp.host.c_str(), ipp.port, nullptr, AF_UNSPEC,
                             HTTP_ENCRYPTION_IF_REQUESTED, 1, ipp.probeTimeoutMs, nullptr);
-    if (!ipp.http) {
-      ipp.reason = "the printer does not answer: " + std::string(std::strerror(errno));
-      return false;
-    }
+    if (!ipp.http) ipp.reason = whyUnreachable(found);
+    freeaddrinfo(found);
+    if (!ipp.http) return false;
     // TLS only once the printer answers, so that a printer that is off is not taken for one
     // whose TLS fails.
     if (ipp.tls && httpEncryption(ipp.http, HTTP_ENCRYPTION_ALWAYS) != 0) tlsFatal();
@@ -245,7 +283,7 @@ ipp_t* ask(ipp_t* request) {
   if (!response || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
       status == IPP_STATUS_ERROR_INTERNAL) {
     ippDelete(response);
-    ipp.reason = "the printer does not answer: " + std::string(cupsLastErrorString());
+    ipp.reason = "the printer does not answer";
     return nullptr;
   }
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -319,13 +357,13 @@ void chooseFormat(ipp_t* attrs) {
 bool readyForJob(ipp_t* attrs) {
   ipp_attribute_t* state = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
   if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
-    ipp.reason = "the printer is stopped";
+    ipp.reason = "stopped";
     return false;
   }
   ipp_attribute_t* accepting = ippFindAttribute(attrs, "printer-is-accepting-jobs",
                                                 IPP_TAG_BOOLEAN);
   if (accepting && !ippGetBoolean(accepting, 0)) {
-    ipp.reason = "the printer does not accept jobs";
+    ipp.reason = "it accepts no jobs";
     return false;
   }
   return true;
@@ -439,7 +477,7 @@ bool startJob() {
   }
   if (authenticationFailed()) authenticationFatal();
   if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) tlsFatal();
-  ipp.reason = "the printer does not take the job: " + std::string(cupsLastErrorString());
+  ipp.reason = "it does not take the job";
   return false;
 }
 
@@ -544,6 +582,7 @@ bool probeWrite(std::string_view bytes) {
     disconnect();
     return false;
   }
+  ipp.reason.clear();
   startDocument();
   sendBytes(bytes, os::codeLocation());
   return true;

@@ -38,7 +38,8 @@ void send(std::string_view bytes, os::CodeLocation where);
 // out of paper is 159.
 void finish(os::CodeLocation where);
 
-// Why the last probe found no printer, in plain words.
+// Why the last probe found no printer, in a few plain words ("connection refused", "stopped");
+// empty when it found one.
 const std::string& notConnectedReason();
 
 }  // namespace printer::ipp

@@ -594,6 +594,8 @@ TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
   o.cwd = dir_.string();
   e2e::Session s(o);
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  EXPECT_NE(s.rowText(19).find(": connection refused;"), std::string::npos)
+      << s.screenText();
   s.type("x");  // still nobody there: the prompt comes back
   s.settle();
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
@@ -644,10 +646,11 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
   struct Case {
     const char* off;  // the operation that takes the printer away
     const char* on;   // and the one that gives it back
+    const char* why;  // in the hint line under the prompt
   };
   const Case cases[] = {
-      {"Pause-Printer", "Resume-Printer"},
-      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs"},
+      {"Pause-Printer", "Resume-Printer", "stopped"},
+      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs"},
   };
   IppPrinter printer("application/pdf", freePort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
@@ -667,6 +670,8 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
     s.type("x");
     s.settle();
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+    EXPECT_NE(s.rowText(19).find(std::string(": ") + cases[i].why + ";"), std::string::npos)
+        << s.screenText();
     EXPECT_EQ(cups.jobs("qaxq").size(), i);
     ASSERT_EQ(ippOperation(dir_, cases[i].on, cups.queueUri("qaxq")), "");
     s.type("x");

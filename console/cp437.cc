@@ -1,6 +1,6 @@
 #include "console/cp437.h"
 
-#include <array>
+#include <iterator>
 
 namespace console {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // The glyph of every byte, 16 bytes a line. 0x80-0xFF: Unicode's VENDORS/MICSFT/PC/CP437.TXT;
 // 0x01-0x1F and 0x7F: the PC's graphic forms of the control bytes from Unicode's
 // VENDORS/MISC/IBMGRAPH.TXT; 0x00 shows as a blank, as on the PC screen.
-constexpr std::array<char32_t, 256> kGlyphs = {
+constexpr char32_t kGlyphs[] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
@@ -42,7 +42,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
-static_assert(kGlyphs.size() == 256);
+static_assert(std::size(kGlyphs) == 256);
 // appendCp437AsUtf8 writes at most three bytes.
 static_assert([] {
   for (char32_t ch : kGlyphs) {

@@ -1,6 +1,6 @@
 #include "console/keys.h"
 
-#include <array>
+#include <iterator>
 
 #include "console/cp437.h"
 
@@ -20,7 +20,7 @@ enum Key : uint8_t {
 struct ExtendedKey {
   uint8_t plain, shift, ctrl, alt;
 };
-constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+constexpr ExtendedKey kExtendedKeys[] = {
     {72, 72, 141, 152},   // Up
     {80, 80, 145, 160},   // Down
     {77, 77, 116, 157},   // Right
@@ -43,13 +43,13 @@ constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
     {68, 93, 103, 113},   // F10
     {133, 135, 137, 139},  // F11
     {134, 136, 138, 140},  // F12
-}};
-static_assert(kExtendedKeys.size() == f12 + 1);
+};
+static_assert(std::size(kExtendedKeys) == f12 + 1);
 
 // The PC scan code of Alt with each printable ASCII character (the key that types it on a US
 // keyboard, Shift or not), 16 characters a line from the blank; 0: Alt gives the character itself.
 // Digits are 0 here: with Alt they compose a code.
-constexpr std::array<uint8_t, 95> kAltScanCodes = {
+constexpr uint8_t kAltScanCodes[] = {
     0,   120, 40,  122, 123, 124, 126, 40,  128, 129, 127, 131, 51, 130, 52, 53,  //  !"#$%&'()*+,-./
     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   39,  39,  51, 131, 52, 53,  // 0123456789:;<=>?
     121, 30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38, 50,  49, 24,  // @ABCDEFGHIJKLMNO
@@ -57,7 +57,7 @@ constexpr std::array<uint8_t, 95> kAltScanCodes = {
     41,  30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38, 50,  49, 24,  // `abcdefghijklmno
     25,  16,  19,  31,  20,  22,  47,  17,  45,  21,  44,  26,  43, 27,  41,       // pqrstuvwxyz{|}~
 };
-static_assert(kAltScanCodes.size() == 0x7F - 0x20);
+static_assert(std::size(kAltScanCodes) == 0x7F - 0x20);
 
 // Scan codes of the keys outside both tables.
 constexpr uint8_t kAltBackspace = 14;

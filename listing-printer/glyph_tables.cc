@@ -24,7 +24,7 @@ struct CodeRow {
 };
 
 // Numeric escapes with a glyph of their own: code, printer byte, what comes before the byte.
-constexpr std::array<CodeRow, 89> codeTable = {{
+constexpr CodeRow codeTable[] = {
     {10, 0xD9, Lead::ReturnGlyph},
     {160, 0x20, Lead::Pc8},
     {161, 0xAD, Lead::Pc8},
@@ -114,8 +114,8 @@ constexpr std::array<CodeRow, 89> codeTable = {{
     {253, 0xEC, Lead::Pc850},
     {254, 0xE7, Lead::Pc850},
     {255, 0xA2, Lead::Pc8},
-}};
-static_assert(codeTable.size() == 89);
+};
+static_assert(std::size(codeTable) == 89);
 
 // One step a mnemonic takes before its byte is printed.
 enum class Step : uint8_t { None, Overstrike, Plain, Pc850, Roman8 };
@@ -139,7 +139,7 @@ constexpr Action over(uint8_t byte) { return {Step::Overstrike, byte}; }
 constexpr Action plain(uint8_t byte) { return {Step::Plain, byte}; }
 
 // Mnemonic escapes: the two characters, the steps in order, the byte the caller prints.
-constexpr std::array<MnemonicRow, 37> mnemonicTable = {{
+constexpr MnemonicRow mnemonicTable[] = {
     {'<', ')', {over(0x29), none}, 0x3C},
     {'x', '-', {roman8, over(0xB0)}, 0x78},
     {'.', 'V', {pc850, over(0xEE)}, 0x76},
@@ -177,8 +177,8 @@ constexpr std::array<MnemonicRow, 37> mnemonicTable = {{
     {'O', '/', {none, none}, 0x9D},
     {':', '-', {none, none}, 0xF6},
     {'G', 'b', {none, none}, 0xE1},
-}};
-static_assert(mnemonicTable.size() == 37);
+};
+static_assert(std::size(mnemonicTable) == 37);
 
 void sendByte(uint8_t byte) {
   const char c = static_cast<char>(byte);

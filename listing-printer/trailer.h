@@ -1,7 +1,7 @@
 // The author line in front of the listing and the German trailer behind it ("+a").
 #pragma once
 
-#include <array>
+#include <iterator>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -10,7 +10,7 @@
 namespace listing {
 
 // The weekday names, indexed by the day of the week as the clock gives it (0 is Sunday).
-inline constexpr std::array<std::string_view, 7> weekdayNames = {
+inline constexpr std::string_view weekdayNames[] = {
     "Sonntag",     // 0
     "Montag",      // 1
     "Dienstag",    // 2
@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 7> weekdayNames = {
     "Freitag",     // 5
     "Samstag",     // 6
 };
-static_assert(weekdayNames.size() == 7);
+static_assert(std::size(weekdayNames) == 7);
 
 // The number's decimal digits, with a "0" in front of a single digit (7 gives "07").
 std::string twoDigits(uint16_t value);

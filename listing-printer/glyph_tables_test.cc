@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "listing-printer/printer_capture.h"
 #include "listing-printer/translate.h"
+#include "tests/support/printer_capture.h"
 #include "tests/support/test_files.h"
 
 namespace {

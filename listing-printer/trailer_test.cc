@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "listing-printer/glyph_tables.h"
-#include "listing-printer/printer_capture.h"
+#include "tests/support/printer_capture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "listing-printer/glyph_tables.h"
-#include "listing-printer/printer_capture.h"
 #include "listing-printer/translate.h"
+#include "tests/support/printer_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
-#include "listing-printer/printer_capture.h"
+#include "tests/support/printer_capture.h"
 
 namespace {
 

@@ -82,7 +82,7 @@ class Listings : public testing::Test {
  protected:
   void expectOnPaper(const fs::path& file);
 
-  testsupport::TempDir tempDir_{"pclpreview_samples"};
+  testsupport::TempDir tempDir_{"listings_on_paper"};
   fs::path dir_ = tempDir_.path();
 };
 

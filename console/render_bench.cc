@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal.h"
+#include "console/render.h"
 
 namespace {
 

@@ -23,13 +23,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 slow=detect_leaks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
 fast=detect_leaks=1:detect_stack_use_after_return=1
-# The console's unit test makes millions of allocations, far too slow to unwind that way, and
-# neither links fontconfig nor starts a program: it runs with the fast unwinder.
-quick='^console_test$'
-if ldd "$build/console/console_test" | grep -q libfontconfig; then
-  echo "console_test links fontconfig now: run it with the slow unwinder" >&2
-  exit 1
-fi
+# The console's and the renderer's unit tests make millions of allocations, far too slow to unwind
+# that way, and neither links fontconfig nor starts a program: they run with the fast unwinder.
+quick='^(console|render)_test$'
+for test in console_test render_test; do
+  if ldd "$build/console/$test" | grep -q libfontconfig; then
+    echo "$test links fontconfig now: run it with the slow unwinder" >&2
+    exit 1
+  fi
+done
 status=0
 ASAN_OPTIONS=$slow ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$quick" || status=1
 ASAN_OPTIONS=$fast ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$quick" || status=1

@@ -481,10 +481,12 @@ bool startJob() {
   return false;
 }
 
+// PCL goes out through the connection's own buffer, a chunk each time it fills and the rest at the
+// document's end: the stream comes a few bytes at a time, and a chunk each would cost three system
+// calls a glyph.
 void sendBytes(std::string_view bytes, os::CodeLocation where) {
   if (ipp.format == Format::Pcl) {
     writeDocument(bytes.data(), bytes.size(), where);
-    flushDocument(where);
     return;
   }
   auto sink = ipp.format == Format::Pdf ? sendPdfPage : sendRasterPage;

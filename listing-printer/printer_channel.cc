@@ -25,7 +25,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
 #include "listing-printer/printer_ipp.h"
 #include "os/doserror.h"
 
@@ -84,6 +83,7 @@ struct ChannelState {
   int drainTimeoutMs = 0;    // how long a print server may take nothing of the job's end
   int fd = -1;               // the open channel; -1 while the printer is not connected
   std::string notConnected;  // why the last open or probe found no printer; empty when it did
+  BeforeBlocking beforeBlocking = nullptr;  // the caller's work before a write that waits
 };
 ChannelState channel;
 
@@ -460,8 +460,8 @@ int writeWhole(std::string_view bytes, int timeoutMs) {
     if (!waiting) {
       waiting = true;
       since = Clock::now();
-      // The printer holds the program back: the screen shows what was written before.
-      console::flush();
+      // The printer holds the program back: the caller shows what it has done so far.
+      if (channel.beforeBlocking) channel.beforeBlocking();
     }
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
     int remaining = timeoutMs - static_cast<int>(waited.count());
@@ -554,17 +554,18 @@ void drainSocket(int fd, const std::string& what, os::CodeLocation where) {
 
 }  // namespace
 
-void openPrinter() {
+void openPrinter(BeforeBlocking beforeBlocking) {
   // A print server or FIFO reader that goes away must show as a write error, not kill us.
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
     os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
   closeChannel();
+  channel.beforeBlocking = beforeBlocking;
   readTimeouts();
   const char* lpt1 = std::getenv("LPT1");
   parseDestination(lpt1 && *lpt1 ? lpt1 : kDefaultDevice);
   channel.notConnected.clear();
   if (channel.kind == Kind::Ipp) {
-    ipp::open(channel.name, channel.probeTimeoutMs, channel.jobTimeoutMs);
+    ipp::open(channel.name, channel.probeTimeoutMs, channel.jobTimeoutMs, beforeBlocking);
     return;
   }
   channel.fd = openDestination(true);

@@ -14,11 +14,16 @@
 
 namespace printer {
 
+// Run before a write that has to wait for the printer, so that the caller can bring what it shows
+// up to date first; the channel itself knows nothing of a screen.
+using BeforeBlocking = void (*)();
+
 // Opens the destination in raw mode. One that is not connected (absent, busy, a print server that
 // refuses) leaves the channel closed: the probe then fails and opens it again at every retry. One
 // that cannot be opened for another reason ends the program with the fatal I/O error report, and
 // so does a malformed LPT1 or QAXPRINT_TIMEOUT_MS (the job's write time-out in milliseconds).
-void openPrinter();
+// `beforeBlocking` (none when null) runs whenever a write of the probe or the job has to wait.
+void openPrinter(BeforeBlocking beforeBlocking = nullptr);
 
 // The name the job has in the printer's queue (IPP): the listing's file name.
 void setJobName(std::string_view name);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,44 @@ TEST_F(PrinterChannel, WriteLargerThanThePipeWaitsForTheReader) {
   drain.join();
   EXPECT_TRUE(got == job) << "received " << got.size() << " of " << job.size() << " bytes";
   close(reader);
+}
+
+// The caller's work before a write that waits: how often it ran.
+std::atomic<int> beforeBlockingCalls{0};
+void countBeforeBlocking() { ++beforeBlockingCalls; }
+
+// The caller is told before the channel waits for a printer that takes nothing, and never when
+// the printer takes the write at once. The reader starts to read only once the caller was told.
+TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
+  useLpt1(dir / "printer.prn");
+  beforeBlockingCalls = 0;
+  printer::openPrinter(countBeforeBlocking);
+  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  printer::send(allByteValues());
+  EXPECT_EQ(beforeBlockingCalls, 0);
+
+  fs::path fifo = makeFifo();
+  useLpt1(fifo);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  printer::openPrinter(countBeforeBlocking);
+  std::string job;
+  for (int i = 0; i < 4096; ++i) job += allByteValues();  // 1 MiB, far more than a pipe holds
+  int callsBeforeReading = -1;
+  std::string got;
+  std::thread drain([&] {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (beforeBlockingCalls == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    callsBeforeReading = beforeBlockingCalls;
+    got = readBytes(reader, job.size());
+  });
+  printer::send(job);
+  drain.join();
+  close(reader);
+  EXPECT_GE(callsBeforeReading, 1);
+  EXPECT_TRUE(got == job) << "received " << got.size() << " of " << job.size() << " bytes";
 }
 
 TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "console/console.h"
 #include "os/doserror.h"
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/paper.h"
@@ -90,6 +89,7 @@ struct IppState {
   std::string reason;                   // why the printer is not connected
   int probeTimeoutMs = 0;               // for the printer's answer at the probe
   int jobTimeoutMs = 0;                 // for the printer to take more of the job
+  void (*beforeBlocking)() = nullptr;   // the caller's work before the wait for the job's answer
   std::string jobName = "qaxprint";     // job-name
   bool formatKnown = false;             // the printer's formats have been read
   Format format = Format::Pcl;          // the document format chosen
@@ -550,10 +550,12 @@ bool isIppDestination(std::string_view lpt1) {
   return startsWith(lpt1, "ipp://") || startsWith(lpt1, "ipps://") || startsWith(lpt1, "cups:");
 }
 
-void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs) {
+void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs,
+          void (*beforeBlocking)()) {
   cupsSetPasswordCB2(noPassword, nullptr);
   ipp.probeTimeoutMs = probeTimeoutMs;
   ipp.jobTimeoutMs = jobTimeoutMs;
+  ipp.beforeBlocking = beforeBlocking;
   ipp.name = lpt1;
   ipp.fromCups = startsWith(lpt1, "cups:");
   if (ipp.fromCups)
@@ -600,7 +602,7 @@ void finish(os::CodeLocation where) {
   endDocument();
   flushDocument(where);
   // The printer has the whole document once it answers the request.
-  console::flush();
+  if (ipp.beforeBlocking) ipp.beforeBlocking();
   ipp_t* response = cupsGetResponse(ipp.http, ipp.resource.c_str());
   ipp.jobStarted = false;
   if (authenticationFailed()) authenticationFatal();

@@ -20,8 +20,9 @@ bool isIppDestination(std::string_view lpt1);
 // can make, a refused password or TLS connection end the program.
 // The probe waits `probeTimeoutMs` for the printer's answer; during the job a printer that takes
 // nothing for `jobTimeoutMs` is gone, and once it has the document it is given twice as long to
-// print it.
-void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs);
+// print it. `beforeBlocking` (none when null) runs before the wait for the printer's answer to the
+// job.
+void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs, void (*beforeBlocking)());
 
 // The job's name and its owner's, as the printer's queue shows them.
 void setJobName(std::string_view name);

@@ -234,7 +234,7 @@ void refusePrinterFile() {
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
   console::setUp();
-  printer::openPrinter();
+  printer::openPrinter(console::flush);
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();
   listing::askListingName();

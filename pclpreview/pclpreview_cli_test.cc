@@ -1,26 +1,26 @@
 // The pclpreview program as a user runs it: real files, standard input, pdfinfo on its PDFs.
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness.h"
 #include "tests/support/test_files.h"
-
-extern char** environ;
 
 namespace {
 
-using testsupport::readFile;
 using testsupport::writeFile;
+
+// A generous bound for one run, only so that a program that hangs fails instead.
+constexpr std::chrono::seconds kLong(30);
 
 struct Result {
   int exitCode;
@@ -32,51 +32,17 @@ class PclpreviewProgram : public testing::Test {
  protected:
   // Runs pclpreview with `args`, standard input from `stdinPath`, standard output to `stdoutPath`
   // (captured when empty), and the environment changed by "NAME=value" or a bare "NAME" (removed).
-  Result run(std::vector<std::string> args, const std::string& stdinPath = "/dev/null",
-             const std::vector<std::string>& env = {}, std::string stdoutPath = "") {
-    std::string errPath = dir_ + "/stderr";
-    bool captured = stdoutPath.empty();
-    if (captured) stdoutPath = dir_ + "/stdout";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // A device is opened as it is: nothing may be created or cut in its place.
-    for (const std::string& path : {stdinPath, stdoutPath}) {
-      if (path.starts_with("/dev/")) {
-        EXPECT_TRUE(testsupport::isCharacterDevice(path));
-      }
-    }
-    const int outFlags = stdoutPath.starts_with("/dev/") ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), outFlags, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& change : env) {
-        std::string name = change.substr(0, change.find('='));
-        if (entry.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
-      }
-      if (!replaced) environment.push_back(entry);
-    }
-    for (const std::string& change : env)
-      if (change.find('=') != std::string::npos) environment.push_back(change);
-    args.insert(args.begin(), PCLPREVIEW_BIN);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    int spawned = posix_spawn(&pid, PCLPREVIEW_BIN, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, captured ? readFile(stdoutPath) : "",
-            readFile(errPath)};
+  Result run(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null",
+             const std::vector<std::string>& env = {}, const std::string& stdoutPath = "") {
+    e2e::RunOptions options;
+    options.argv = {e2e::programPath("pclpreview")};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.env = env;
+    options.stdinPath = stdinPath;
+    options.stdoutPath = stdoutPath;
+    e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+    EXPECT_TRUE(r.exitCode >= 0 && r.exitCode < 128) << "ended by a signal or hung: " << r.exitCode;
+    return {r.exitCode, r.stdoutText, r.stderrText};
   }
 
   std::string fixture(const std::string& name, const std::string& bytes) {
@@ -89,14 +55,12 @@ class PclpreviewProgram : public testing::Test {
   std::string dir_ = tempDir_.path();
 };
 
+// What pdfinfo says of a PDF, on standard output or standard error.
 std::string pdfInfo(const std::string& pdf) {
-  std::string out;
-  FILE* pipe = popen(("pdfinfo " + pdf + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  e2e::RunOptions options;
+  options.argv = {"pdfinfo", pdf};
+  e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+  return r.stdoutText + r.stderrText;
 }
 
 // The "Pages:" figure of pdfinfo's report, -1 without one.
@@ -224,44 +188,44 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
   EXPECT_EQ(version.out.rfind("pclpreview ", 0), 0u);
 }
 
-// Through pipes, as from a printer stream still being written: a page's text comes out when its
+// Through FIFOs, as from a printer stream still being written: a page's text comes out when its
 // form feed arrives, before the stream ends.
 TEST_F(PclpreviewProgram, WritesEachPageWhenItEnds) {
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  char name[] = PCLPREVIEW_BIN;
-  char text[] = "--text";
-  char* argv[] = {name, text, nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, PCLPREVIEW_BIN, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  auto readSome = [&out]() {
-    pollfd ready{out[0], POLLIN, 0};
+  const std::string input = dir_ + "/in.fifo";
+  const std::string output = dir_ + "/out.fifo";
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+  // The reader is there first, so the program's open of its standard output does not wait.
+  const int out = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  e2e::RunOptions options;
+  options.argv = {e2e::programPath("pclpreview"), "--text"};
+  options.stdinPath = input;
+  options.stdoutPath = output;
+  e2e::Session s(options);
+  // The writer's open succeeds once the program has opened its standard input.
+  int in = -1;
+  ASSERT_TRUE(s.waitUntil([&] {
+    in = open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return in >= 0;
+  }));
+  auto readSome = [out]() {
+    pollfd ready{out, POLLIN, 0};
     // A generous bound, only so that a program that holds pages back fails instead of hanging.
     EXPECT_EQ(poll(&ready, 1, 30000), 1) << "no output before the stream ended";
     char buffer[256];
-    ssize_t n = ready.revents ? read(out[0], buffer, sizeof buffer) : 0;
+    ssize_t n = ready.revents ? read(out, buffer, sizeof buffer) : 0;
     return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
   };
-  ASSERT_EQ(write(in[1], "A\f", 2), 2);
+  ASSERT_EQ(write(in, "A\f", 2), 2);
   EXPECT_EQ(readSome(), "A\n");
-  ASSERT_EQ(write(in[1], "B", 1), 1);
-  close(in[1]);
+  ASSERT_EQ(write(in, "B", 1), 1);
+  close(in);
   std::string rest;
   for (std::string part; !(part = readSome()).empty();) rest += part;
   EXPECT_EQ(rest, "\f B\n");
-  close(out[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(out);
+  EXPECT_EQ(s.waitExit(kLong), 0) << s.stderrText();
 }
 
 TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {

@@ -718,6 +718,25 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
   }
 }
 
+// A printer that takes none of the formats qaxprint makes ends the program at start, before its
+// first screen, with a line that names what the printer takes; it gets no job.
+TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {
+  IppPrinter printer("image/jpeg", freePort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
+  o.env = {"LPT1=" + printer.uri()};
+  o.cwd = dir_.string();
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 162) << s.screenText() << s.stderrText();
+  EXPECT_NE(s.stderrText().find("takes none of PCL, PDF and PWG raster; it takes "),
+            std::string::npos)
+      << s.stderrText();
+  EXPECT_NE(s.stderrText().find("image/jpeg"), std::string::npos) << s.stderrText();
+  EXPECT_EQ(s.screenText().find("File:"), std::string::npos) << s.screenText();
+  EXPECT_TRUE(printer.jobs().empty());
+}
+
 // ipps:// is IPP over TLS: ippeveprinter speaks it (with a certificate of its own, trusted on
 // first use), and prints the stream byte for byte. A server that speaks no TLS (it hangs up at
 // once) ends the program with a line that says what to do.

@@ -330,17 +330,17 @@ std::string readLine(int capacity) {
   std::string line;
   for (;;) {
     uint8_t code = getKey();
-    if (code == 0) {
+    if (code == kKeyExtended) {
       getKey();  // the scan code: extended keys do nothing here
-    } else if (code == 13) {
+    } else if (code == kKeyEnter) {
       writeLineEnd();
       break;
-    } else if (code == 8) {
+    } else if (code == kKeyBackspace) {
       if (!line.empty()) {
         line.pop_back();
         putText("\b \b");
       }
-    } else if (code == 27) {
+    } else if (code == kKeyEscape) {
       for (; !line.empty(); line.pop_back()) putText("\b \b");
     } else if (code >= 32 && static_cast<int>(line.size()) < kMaxLineLength) {
       line += static_cast<char>(code);

@@ -4,7 +4,9 @@
 // driver keeps the controlling terminal showing exactly that state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,63 @@ constexpr int kRows = 25;
 // A text attribute: bits 0-3 foreground, 4-6 background, 7 blink.
 using Attribute = uint8_t;
 constexpr Attribute kDefaultAttribute = 7;  // light grey on black
+
+// The 16 DOS colours, as setForeground takes them; a background is one of the first 8.
+enum Colour : int {
+  kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
+  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
+};
+constexpr int kBlink = 128;  // added to a colour for setForeground: the text blinks
+
+// Key codes as getKey gives them: a key's character code, or 0 and then its PC scan code.
+constexpr uint8_t kKeyExtended = 0;  // a key without a character code: its scan code follows
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEscape = 27;
+
+// The keys without a character code, in the order of kScanCodes.
+enum class Key : uint8_t {
+  up, down, right, left, home, end, pageUp, pageDown, insert, del,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+};
+
+// PC scan codes of a key without a character code: alone, with Shift, with Ctrl, with Alt.
+struct ScanCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+// The scan codes of each Key on the PC's enhanced keyboard (Shift leaves the grey keys as they
+// are), as the key decoder gives them.
+constexpr ScanCodes kScanCodes[] = {
+    {72, 72, 141, 152},    // Up
+    {80, 80, 145, 160},    // Down
+    {77, 77, 116, 157},    // Right
+    {75, 75, 115, 155},    // Left
+    {71, 71, 119, 151},    // Home
+    {79, 79, 117, 159},    // End
+    {73, 73, 132, 153},    // PgUp
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Insert
+    {83, 83, 147, 163},    // Delete
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+};
+static_assert(std::size(kScanCodes) == static_cast<size_t>(Key::f12) + 1);
+
+// The scan codes of one key, from kScanCodes.
+constexpr const ScanCodes& scanCodes(Key key) { return kScanCodes[static_cast<size_t>(key)]; }
+// The scan code getKey gives after a 0 for the key alone.
+constexpr uint8_t scanCode(Key key) { return scanCodes(key).plain; }
 
 struct Cell {
   uint8_t ch = ' ';  // code page 437

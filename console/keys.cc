@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "console/console.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -9,42 +10,11 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// The keys that have no character code, in the order of kExtendedKeys.
-enum Key : uint8_t {
-  up, down, right, left, home, end, pageUp, pageDown, insert, del,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-};
+// The keys by their bare names, as the decoder's switches give them.
+using enum Key;
 
-// PC scan codes of each key: alone, with Shift, with Ctrl, with Alt (the PC's enhanced keyboard;
-// Shift leaves the grey keys as they are).
-struct ExtendedKey {
-  uint8_t plain, shift, ctrl, alt;
-};
-constexpr ExtendedKey kExtendedKeys[] = {
-    {72, 72, 141, 152},   // Up
-    {80, 80, 145, 160},   // Down
-    {77, 77, 116, 157},   // Right
-    {75, 75, 115, 155},   // Left
-    {71, 71, 119, 151},   // Home
-    {79, 79, 117, 159},   // End
-    {73, 73, 132, 153},   // PgUp
-    {81, 81, 118, 161},   // PgDn
-    {82, 82, 146, 162},   // Insert
-    {83, 83, 147, 163},   // Delete
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},    // F2
-    {61, 86, 96, 106},    // F3
-    {62, 87, 97, 107},    // F4
-    {63, 88, 98, 108},    // F5
-    {64, 89, 99, 109},    // F6
-    {65, 90, 100, 110},   // F7
-    {66, 91, 101, 111},   // F8
-    {67, 92, 102, 112},   // F9
-    {68, 93, 103, 113},   // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-};
-static_assert(std::size(kExtendedKeys) == f12 + 1);
+// The key `n` places after `first` in Key's order (function keys come in runs).
+Key keyAfter(Key first, int n) { return static_cast<Key>(static_cast<int>(first) + n); }
 
 // The PC scan code of Alt with each printable ASCII character (the key that types it on a US
 // keyboard, Shift or not), 16 characters a line from the blank; 0: Alt gives the character itself.
@@ -83,7 +53,7 @@ void deliver(KeyDecoder& d, std::string& codes, uint8_t code) {
 
 void deliverScan(KeyDecoder& d, std::string& codes, uint8_t scan) {
   flushAltCode(d, codes);
-  codes += '\0';
+  codes += static_cast<char>(kKeyExtended);
   codes += static_cast<char>(scan);
 }
 
@@ -113,7 +83,7 @@ Modifiers xtermModifiers(int parameter, bool alt) {
 
 // The PC, like its BIOS, lets Alt win over Ctrl and Ctrl over Shift.
 void deliverKey(KeyDecoder& d, std::string& codes, Key key, Modifiers mods) {
-  const ExtendedKey& row = kExtendedKeys[key];
+  const ScanCodes& row = scanCodes(key);
   deliverScan(d, codes, mods.alt ? row.alt : mods.ctrl ? row.ctrl : mods.shift ? row.shift : row.plain);
 }
 
@@ -145,13 +115,13 @@ bool numberedKey(int n, Key& key, bool& shift) {
     case 4: case 8: key = end; return true;
     case 5: key = pageUp; return true;
     case 6: key = pageDown; return true;
-    case 11: case 12: case 13: case 14: case 15: key = Key(f1 + n - 11); return true;
-    case 17: case 18: case 19: case 20: case 21: key = Key(f6 + n - 17); return true;
+    case 11: case 12: case 13: case 14: case 15: key = keyAfter(f1, n - 11); return true;
+    case 17: case 18: case 19: case 20: case 21: key = keyAfter(f6, n - 17); return true;
     case 23: key = f11; return true;
     case 24: key = f12; return true;
-    case 25: case 26: key = Key(f3 + n - 25); return true;
-    case 28: case 29: key = Key(f5 + n - 28); return true;
-    case 31: case 32: case 33: case 34: key = Key(f7 + n - 31); return true;
+    case 25: case 26: key = keyAfter(f3, n - 25); return true;
+    case 28: case 29: key = keyAfter(f5, n - 28); return true;
+    case 31: case 32: case 33: case 34: key = keyAfter(f7, n - 31); return true;
     default: return false;
   }
 }
@@ -324,7 +294,7 @@ void groundByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
   } else if (byte == 0) {
     deliverScan(d, codes, kCtrlAt);
   } else if (byte == d.eraseByte) {
-    deliver(d, codes, 8);  // Backspace
+    deliver(d, codes, kKeyBackspace);
   } else if (byte == 8 || byte == 0x7F) {
     deliver(d, codes, 127);  // Ctrl+Backspace
   } else if (byte < 0x80) {
@@ -368,7 +338,7 @@ bool step(KeyDecoder& d, uint8_t byte, std::string& codes) {
       } else if (byte >= 0x80) {
         return false;  // Alt with a non-ASCII character: the character
       } else {
-        deliver(d, codes, kEsc);  // Escape, then a control key
+        deliver(d, codes, kKeyEscape);  // Escape, then a control key
         return false;
       }
       return true;
@@ -382,7 +352,7 @@ bool step(KeyDecoder& d, uint8_t byte, std::string& codes) {
         startSequence(d, KeyPhase::ss3, true);
         return true;
       }
-      deliver(d, codes, kEsc);  // the first ESC was Escape itself
+      deliver(d, codes, kKeyEscape);  // the first ESC was Escape itself
       d.phase = KeyPhase::escape;
       return false;
 
@@ -430,7 +400,7 @@ bool step(KeyDecoder& d, uint8_t byte, std::string& codes) {
 
     case KeyPhase::linuxFunction:
       if (byte >= 'A' && byte <= 'E') {
-        deliverKey(d, codes, Key(f1 + byte - 'A'), {false, false, d.alt});
+        deliverKey(d, codes, keyAfter(f1, byte - 'A'), {false, false, d.alt});
         endSequence(d);
         return true;
       }
@@ -496,17 +466,17 @@ void expireKeyWait(KeyDecoder& decoder, std::string& codes) {
       flushAltCode(d, codes);
       break;
     case KeyPhase::escape:
-      deliver(d, codes, kEsc);
+      deliver(d, codes, kKeyEscape);
       break;
     case KeyPhase::escapeEscape:
-      deliver(d, codes, kEsc);
-      deliver(d, codes, kEsc);
+      deliver(d, codes, kKeyEscape);
+      deliver(d, codes, kKeyEscape);
       break;
     case KeyPhase::csi:
     case KeyPhase::ss3:
       // ESC [ or ESC O and nothing more: Alt with [ or O.
       if (d.pending.empty() && !d.malformed) {
-        if (d.alt) deliver(d, codes, kEsc);
+        if (d.alt) deliver(d, codes, kKeyEscape);
         deliverAltCharacter(d, codes, d.phase == KeyPhase::csi ? '[' : 'O');
       }
       break;

@@ -4,6 +4,7 @@
 #include "console/render.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ constexpr int kAnsiColour[] = {
     3,  // brown: yellow
     7,  // light grey: white
 };
-static_assert(sizeof kAnsiColour / sizeof kAnsiColour[0] == 8);
+static_assert(std::size(kAnsiColour) == kLightGrey + 1);
 
 constexpr size_t kHiddenCursorBytes = 200;  // updates longer than this hide the cursor meanwhile
 
@@ -35,12 +36,12 @@ void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 // SGR parameter for a foreground of colour 0-15; light grey is the terminal's own foreground.
 int foregroundCode(int colour) {
-  if (colour == 7) return 39;
+  if (colour == kLightGrey) return 39;
   return colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8];
 }
 
 // SGR parameter for a background of colour 0-7; black is the terminal's own background.
-int backgroundCode(int colour) { return colour == 0 ? 49 : 40 + kAnsiColour[colour]; }
+int backgroundCode(int colour) { return colour == kBlack ? 49 : 40 + kAnsiColour[colour]; }
 
 void appendParameter(std::string& sgr, int code) {
   sgr += sgr.size() > 2 ? ";" : "";

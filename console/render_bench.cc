@@ -45,7 +45,9 @@ double typing(Terminal& terminal, int count) {
 
 void fullScreen() {
   for (int row = 1; row <= console::kRows; ++row) {
-    console::setForeground(row % 3 == 0 ? 142 : row % 3 == 1 ? 14 : 7);
+    console::setForeground(row % 3 == 0   ? console::kYellow + console::kBlink
+                           : row % 3 == 1 ? console::kYellow
+                                          : console::kLightGrey);
     console::moveCursor(1, row);
     std::string text;
     for (int column = 0; column < console::kColumns - (row == console::kRows); ++column)

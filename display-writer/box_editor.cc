@@ -15,19 +15,8 @@ constexpr char kBottomRight = static_cast<char>(188);
 constexpr char kHorizontal = static_cast<char>(205);
 constexpr char kVertical = static_cast<char>(186);
 
-// Key codes as getKey gives them; the scan codes follow a 0.
-constexpr uint8_t kExtendedKey = 0;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kDoubleQuote = 34;
-constexpr uint8_t kScanUp = 72;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanDelete = 83;
-
 // The double quote would end the calculator string, so it only sounds this tone.
+constexpr uint8_t kDoubleQuote = '"';
 constexpr int kRefusalHertz = 220;
 constexpr int kRefusalMs = 200;
 
@@ -70,29 +59,29 @@ void eraseCell(int step) {
 }
 
 void handleExtendedKey() {
-  uint8_t scanCode = console::getKey();
+  uint8_t scan = console::getKey();
   int column = console::cursorColumn();
   int row = console::cursorRow();
-  switch (scanCode) {
-    case kScanDelete:
+  switch (scan) {
+    case console::scanCode(console::Key::del):
       eraseCell(0);
       break;
-    case kScanLeft:
+    case console::scanCode(console::Key::left):
       if (onFirstColumn() && !onTopRow())
         console::moveCursor(kGridColumns, row - 1);
       else if (!onFirstColumn())
         console::moveCursor(column - 1, row);
       break;
-    case kScanRight:
+    case console::scanCode(console::Key::right):
       if (onLastColumn() && !onBottomRow())
         console::moveCursor(1, row + 1);
       else if (!onLastColumn())
         console::moveCursor(column + 1, row);
       break;
-    case kScanDown:
+    case console::scanCode(console::Key::down):
       if (!onBottomRow()) console::moveCursor(column, row + 1);
       break;
-    case kScanUp:
+    case console::scanCode(console::Key::up):
       if (!onTopRow()) console::moveCursor(column, row - 1);
       break;
     default:
@@ -124,18 +113,18 @@ void drawBox(InstructionWriter instructions) {
 void editDisplay() {
   for (auto& row : editor.grid) row.fill(' ');
   uint8_t lastKey = console::getKey();
-  while (lastKey != kEscape) {
+  while (lastKey != console::kKeyEscape) {
     if (lastKey == kDoubleQuote) {
       console::startTone(kRefusalHertz);
       console::waitMs(kRefusalMs);
       console::stopTone();
     } else if (lastKey >= 32) {
       typeCharacter(lastKey);
-    } else if (lastKey == kEnter) {
+    } else if (lastKey == console::kKeyEnter) {
       if (!onBottomRow()) console::writeLineEnd();
-    } else if (lastKey == kBackspace) {
+    } else if (lastKey == console::kKeyBackspace) {
       eraseCell(1);
-    } else if (lastKey == kExtendedKey) {
+    } else if (lastKey == console::kKeyExtended) {
       handleExtendedKey();
     }
     lastKey = console::getKey();

@@ -63,7 +63,7 @@ void listApplicationFiles() {
 
   if (!anyShown) {
     console::writeLineEnd();
-    console::setForeground(142);
+    console::setForeground(console::kYellow + console::kBlink);
     console::writeField("No existings applikations-files in the current path !", 55);
     console::writeLineEnd();
     console::restoreColors();

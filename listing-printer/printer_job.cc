@@ -11,7 +11,6 @@
 namespace listing {
 namespace {
 
-constexpr uint8_t kEscape = 27;
 constexpr int kPollMs = 50;  // between two looks at the keyboard while the operator prompt waits
 constexpr int kHintRow = 10;       // of the prompt's window: screen row 19, left empty by the prompt
 constexpr size_t kHintWidth = 78;  // the longest line the row takes, with a blank at each end
@@ -21,7 +20,7 @@ void showOperatorPrompt() {
   console::writeLineEnd();
   console::writeField("Attention:  No printer connection!", 60);
   console::writeLineEnd();
-  console::setForeground(142);
+  console::setForeground(console::kYellow + console::kBlink);
   console::writeLineEnd();
   console::writeField(" activate printer !", 50);
   console::writeLineEnd();
@@ -56,7 +55,7 @@ void probePrinter() {
     uint8_t key = console::getKey();
     console::clearWindow();
     // The screen is cleared on the way out: standard error keeps the reason, whole.
-    if (key == kEscape)
+    if (key == console::kKeyEscape)
       leaveProgram(1, notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
   }
 }

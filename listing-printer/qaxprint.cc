@@ -27,8 +27,6 @@ namespace {
 constexpr size_t kTypedNameCapacity = 25;       // the prompt's field
 constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path as the parameter
 constexpr size_t kMaxParameters = 3;
-constexpr int kYellow = 14;
-constexpr int kBlinkingYellow = 142;
 
 // The credits, the project's name and year: on the main screen's row 24 (31 characters) and under
 // the syntax screen (15 characters).
@@ -77,7 +75,7 @@ bool isHelpOption(std::string_view p) {
       "alle Zeichen \x81"
       "bersetzt, da dieses Programm speziell f\x81r den Drucker");
   console::writeLineEnd();
-  console::setForeground(kYellow);
+  console::setForeground(console::kYellow);
   console::writeField(" HP Deskjet 500C ");
   console::restoreColors();
   console::writeField("geschrieben wurde.");
@@ -161,7 +159,7 @@ void askListingName() {
     program.listingFound = listingOpens(resolveListingPath(program.listingName));
     if (program.listingFound) return;
     if (program.parameterMode) {
-      console::setForeground(kBlinkingYellow);
+      console::setForeground(console::kYellow + console::kBlink);
       console::moveCursor(15, 5);
       console::writeField("Wrong file parameter:    File not found !");
       console::writeLineEnd();
@@ -179,7 +177,7 @@ void askListingName() {
 // Without a head marker nothing of the listing was printed; the user learns why and how to print
 // it anyway, on the row under the "Printing the file" line, which the way out leaves standing.
 void reportMissingHeadMarker() {
-  console::setForeground(kBlinkingYellow);
+  console::setForeground(console::kYellow + console::kBlink);
   console::writeField(
       "Head marker /V not found: nothing printed.  Use +k to print the whole file !", 78);
   console::writeLineEnd();

@@ -307,19 +307,19 @@ bool hasValue(ipp_attribute_t* attr, std::string_view value) {
   return false;
 }
 
-// The raster resolution: 300 dpi where listed, else the lowest above it, else the highest.
+// The raster resolution: 300 dpi where listed, else the lowest above it, else the highest. Only
+// square resolutions in dots per inch count, as IPP Everywhere printers list them.
 int rasterResolution(ipp_attribute_t* listed) {
   int best = 0;
   for (int i = 0; i < ippGetCount(listed); ++i) {
     ipp_res_t units;
     int y;
     int x = ippGetResolution(listed, i, &y, &units);
-    if (units == IPP_RES_PER_CM) x = x * 254 / 100;
-    if (x != y && units != IPP_RES_PER_CM) continue;
+    if (units != IPP_RES_PER_INCH || x != y) continue;
     bool better = best == 0 || (x >= kPreferredDotsPerInch
                                     ? best < kPreferredDotsPerInch || x < best
                                     : best < kPreferredDotsPerInch && x > best);
-    if (better && units == IPP_RES_PER_INCH) best = x;
+    if (better) best = x;
   }
   return best > 0 ? best : kPreferredDotsPerInch;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/fatal_report.h"
+#include "tests/support/loopback.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -174,28 +176,8 @@ TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
         std::exit(98);
       },
       ::testing::ExitedWithCode(160),
-      "Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"
-      ".*cannot write to the printer .*lpt1\\.fifo: Broken pipe");
-}
-
-std::string threeDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03d", n);
-  return text;
-}
-
-// Ports that nothing listens on: bound and closed again, so a connect is refused.
-int closedPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return -1;
-  close(s);
-  return ntohs(addr.sin_port);
+      testsupport::fatalReportPattern(160) +
+          ".*cannot write to the printer .*lpt1\\.fifo: Broken pipe");
 }
 
 TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
@@ -208,7 +190,7 @@ TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
       {"/dev/full", "out of paper"},  // opens, and refuses the blank
       {"/dev/lp-missing-xyz", "no such device"},
       {makeFifo().string(), "nothing reads from it"},
-      {"socket://127.0.0.1:" + std::to_string(closedPort()), "connection refused"},
+      {"socket://127.0.0.1:" + std::to_string(testsupport::unusedPort()), "connection refused"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1);
@@ -312,8 +294,7 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
           std::exit(99);
         },
         ::testing::ExitedWithCode(row.exitCode),
-        "Runtime error " + threeDigits(row.exitCode) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n.*" +
-            row.report);
+        testsupport::fatalReportPattern(row.exitCode) + ".*" + row.report);
   }
 }
 
@@ -370,15 +351,9 @@ TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {
 // A print server that talks back (status bytes) still gets the whole job: the end of the job must
 // not reset the connection while the server reads.
 TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  int server = testsupport::listenOnLoopback(port);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), len), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   const std::string job(256 * 1024, 'x');
   std::string received;
   std::thread peer([&] {
@@ -389,7 +364,7 @@ TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
     received = readBytes(fd, job.size() + 1);
     close(fd);
   });
-  useLpt1("socket://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  useLpt1("socket://127.0.0.1:" + std::to_string(port));
   printer::openPrinter();
   ASSERT_TRUE(printer::tryProbeWrite(" "));
   printer::send(job);
@@ -439,7 +414,7 @@ TEST_F(PrinterChannel, DestinationIsKnownByDeviceAndInode) {
       {printerFile.string(), dir / "link.prn", true},
       {(dir / "other-link.prn").string(), other, true},
       {printerFile.string(), other, false},
-      {"socket://127.0.0.1:" + std::to_string(closedPort()), printerFile, false},
+      {"socket://127.0.0.1:" + std::to_string(testsupport::unusedPort()), printerFile, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1 + " and " + row.file.string());

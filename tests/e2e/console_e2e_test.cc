@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fatal_report.h"
 #include "tests/support/test_files.h"
 
 namespace e2e {
@@ -442,7 +443,7 @@ TEST(ConsoleE2e, AHungUpTerminalEndsTheProgram) {
     s.hangUp();
     EXPECT_EQ(s.waitExit(), row.exitCode) << what << "\n" << s.stderrText();
     if (row.exitCode == 161) {
-      EXPECT_EQ(s.stdoutText().rfind("Runtime error 161 at ", 0), 0u) << what << s.stdoutText();
+      EXPECT_TRUE(testsupport::isFatalReport(s.stdoutText(), 161)) << what;
       EXPECT_NE(s.stderrText().find("/dev/tty"), std::string::npos) << what << s.stderrText();
     }
   }

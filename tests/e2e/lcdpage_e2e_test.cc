@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fatal_report.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 using testsupport::directoryEntries;
+using testsupport::isFatalReport;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -34,8 +35,6 @@ const std::string kTextRow = "║" + std::string(22, ' ') + "║";
 
 const std::string kHead = "%%HP: T(1)A(R)F(.);\r\n\xAB CLLCD\r\n";
 const std::string kTail = "3 FREEZE\r\n\xBB\r\n";
-
-const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
 
 // A row of the screen: `left` (as many cells as `leftCells` says), then blanks up to column 80.
 std::string row(const std::string& left, int leftCells) {
@@ -57,30 +56,15 @@ class LcdpageTest : public ::testing::Test {
     return options;
   }
 
-  // Makes the options run the program as an ordinary user: nobody when the test runs as root, who
-  // may write anywhere, from a copy in a folder open to all (the build may lie in a folder closed
-  // to other users). False when that user cannot run it or read `readable`: the case is untested.
+  // Makes the options run the program as an ordinary user. False when that user cannot run it or
+  // read `readable`: the case is untested.
   bool asOrdinaryUser(e2e::RunOptions& options, const std::string& readable) {
-    std::vector<std::string> prefix;
-    if (geteuid() == 0) {
-      prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-      if (!programCopy_) {
-        programCopy_.emplace("lcdpage_program");
-        EXPECT_EQ(chmod(programCopy_->path().c_str(), 0755), 0);
-        std::filesystem::copy_file(e2e::programPath("lcdpage"), programCopy_->path() / "lcdpage");
-      }
-      options.argv.front() = (programCopy_->path() / "lcdpage").string();
-    }
-    std::string probe;
-    for (const std::string& word : prefix) probe += word + " ";
-    probe += "test -x " + options.argv.front() + " -a -r " + readable;
-    options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
-    return std::system(probe.c_str()) == 0;
+    return ordinaryUser_.take(options.argv, readable);
   }
 
   testsupport::TempDir tempDir_{"lcdpage_e2e"};
   std::string dir_ = tempDir_.path();
-  std::optional<testsupport::TempDir> programCopy_;  // the program for the ordinary user
+  testsupport::OrdinaryUser ordinaryUser_;  // runs the program where permissions apply
 };
 
 TEST_F(LcdpageTest, OneParameterLayoutAndTheEmptyBox) {
@@ -212,10 +196,7 @@ TEST_F(LcdpageTest, AFifoWhoseReaderLeftIsAWriteFault) {
   ASSERT_TRUE(shown);
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 160);
-  std::smatch m;
-  std::string out = s.stdoutText();
-  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
-  EXPECT_EQ(m[1], "160");
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 160));
   EXPECT_TRUE(s.terminalRestored());
 }
 
@@ -386,10 +367,7 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
       EXPECT_EQ(s.waitExit(), 0);
     } else {
       EXPECT_EQ(s.waitExit(), c.exitCode);
-      std::smatch m;
-      std::string out = s.stdoutText();
-      ASSERT_TRUE(std::regex_match(out, m, kReport)) << out;
-      EXPECT_EQ(std::stoi(m[1]), c.exitCode);
+      EXPECT_TRUE(isFatalReport(s.stdoutText(), c.exitCode));
       EXPECT_EQ(s.screenText().find("Creating HP program"), std::string::npos);
     }
     EXPECT_TRUE(s.terminalRestored());
@@ -494,10 +472,7 @@ TEST_F(LcdpageTest, AFullDiskIsError101AndKeepsTheEarlierFile) {
   ASSERT_TRUE(s.waitForText("Hit escape when finished"));
   s.type("HELLO\x1b");
   EXPECT_EQ(s.waitExit(), 101);
-  std::smatch m;
-  std::string out = s.stdoutText();
-  ASSERT_TRUE(std::regex_match(out, m, kReport)) << out << s.stderrText();
-  EXPECT_EQ(m[1], "101");
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 101)) << s.stderrText();
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_EQ(readFile(dir_ + "/after"), "an earlier program");
   EXPECT_EQ(readFile(dir_ + "/list"), "PROG\nfill\n");

@@ -1,10 +1,8 @@
 // qaxprint end to end: the real program in a pseudo-terminal, its screen read back through a
 // terminal emulator, LPT1 pointed at a file or a FIFO in a fresh directory.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -19,33 +17,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fatal_report.h"
+#include "tests/support/loopback.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/qaxprint_screen.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+using testsupport::isFatalReport;
+using testsupport::kBlankRow;
 using testsupport::readFile;
+using testsupport::rowWith;
+using testsupport::showsOperatorPrompt;
 using testsupport::writeFile;
 
 constexpr auto kLong = seconds(30);
 const std::string kPc8 = "\x1b(10U";
 const std::string kEndOfJob = kPc8 + "\f";
-const std::string kBlankRow(80, ' ');
-
-// A text placed at a column of an otherwise blank row.
-std::string rowWith(int column, const std::string& text) {
-  std::string row = kBlankRow;
-  row.replace(static_cast<size_t>(column - 1), text.size(), text);
-  return row;
-}
-
 bool isBlinkingYellow(const e2e::ScreenCell& c) {
   return c.blink && (c.fg == 11 || (c.fg == 3 && c.bold));
 }
@@ -132,12 +128,6 @@ size_t countOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-bool showsOperatorPrompt(const e2e::Session& s) {
-  return s.rowText(12) == rowWith(27, "Attention:  No printer connection!") &&
-         s.rowText(14) == rowWith(32, " activate printer !") &&
-         s.rowText(17) == rowWith(35, "Press a key !                  (Quit = ESC ! )");
 }
 
 void expectOperatorPrompt(const e2e::Session& s) {
@@ -497,9 +487,7 @@ TEST_F(Qaxprint, PaperOutDuringTheJob) {
   o.argv.insert(o.argv.begin(), tracer.begin(), tracer.end());
   e2e::Session s(o);
   ASSERT_EQ(s.waitExit(kLong), 159) << s.screenText() << s.stderrText();
-  EXPECT_TRUE(std::regex_match(s.stdoutText(),
-                               std::regex("Runtime error 159 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << s.stdoutText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 159));
   EXPECT_NE(s.stderrText().find("No space left on device"), std::string::npos) << s.stderrText();
   EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V");
   EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : ONE.APP"));
@@ -523,9 +511,7 @@ TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
   close(reader_);
   reader_ = -1;
   ASSERT_EQ(s.waitExit(kLong), 160) << s.screenText() << s.stderrText();
-  EXPECT_TRUE(std::regex_match(s.stdoutText(),
-                               std::regex("Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << s.stdoutText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 160));
   EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : BIG.APP"));
   EXPECT_NE(s.rowText(24), kBlankRow);  // rows 13 to 25 are not cleared
   EXPECT_TRUE(s.terminalRestored());
@@ -566,9 +552,7 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
     e2e::Session s(options({"ODD"}, printer.string()));
     if (row.isPrinter) {
       ASSERT_EQ(s.waitExit(kLong), 5) << s.screenText() << s.stderrText();
-      EXPECT_TRUE(std::regex_match(
-          s.stdoutText(), std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-          << s.stdoutText();
+      EXPECT_TRUE(isFatalReport(s.stdoutText(), 5));
       EXPECT_NE(s.stderrText().find("qaxprint: cannot print ODD.APP: it is the file the printer "),
                 std::string::npos)
           << s.stderrText();
@@ -696,7 +680,7 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
        false, 5},
   };
   ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));
-  const bool root = geteuid() == 0;
+  testsupport::OrdinaryUser ordinaryUser;
   fs::permissions(dir_, fs::perms::all);
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -706,14 +690,9 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
     std::string lpt1 = makeFifo();
     fs::permissions(fifoPath_, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
     e2e::RunOptions o = options({"GONE"}, lpt1);
-    if (c.unprivileged && root) {
-      ASSERT_TRUE(fs::exists("/usr/bin/setpriv")) << "util-linux's setpriv runs it as nobody";
-      // The build may lie in a folder closed to other users: nobody runs a copy from this one.
-      fs::path copy = dir_ / "qaxprint";
-      if (!fs::exists(copy)) fs::copy_file(o.argv.front(), copy);
-      o.argv.front() = copy.string();
-      o.argv.insert(o.argv.begin(),
-                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (c.unprivileged) {
+      ASSERT_TRUE(ordinaryUser.take(o.argv, (dir_ / "GONE.APP").string()))
+          << "the ordinary user can neither run qaxprint nor read the listing";
     }
     e2e::Session s(o);
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
@@ -721,10 +700,7 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
     openReader();
     s.type(" ");
     ASSERT_EQ(s.waitExit(kLong), c.exitCode) << s.screenText() << s.stderrText();
-    EXPECT_TRUE(std::regex_match(s.stdoutText(),
-                                 std::regex("Runtime error 00" + std::to_string(c.exitCode) +
-                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << s.stdoutText();
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), c.exitCode));
     EXPECT_EQ(drainReader(), " " + kPc8);
     EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : GONE.APP"));
     EXPECT_TRUE(s.terminalRestored());
@@ -815,21 +791,8 @@ class PrintServer {
  public:
   PrintServer(Serving serving, int receiveBuffer, size_t jobBytes)
       : serving_(serving), jobBytes_(jobBytes) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(listener_, 0);
-    // A small buffer (set before listen, so the connection gets it) holds little of a job.
-    if (receiveBuffer > 0) {
-      EXPECT_EQ(setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer),
-                0);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), len), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    EXPECT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    port_ = ntohs(addr.sin_port);
+    // A small buffer holds little of a job.
+    listener_ = testsupport::listenOnLoopback(port_, 1, receiveBuffer);
     EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
     thread_ = std::thread([this] { serve(); });
   }
@@ -957,10 +920,7 @@ TEST_F(Qaxprint, PrintServerThatDoesNotTakeTheWholeJob) {
           << received.size() << " bytes received";
       continue;
     }
-    EXPECT_TRUE(std::regex_match(s.stdoutText(),
-                                 std::regex("Runtime error " + std::to_string(row.exitCode) +
-                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << s.stdoutText();
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), row.exitCode));
     EXPECT_NE(s.stderrText().find(server.lpt1()), std::string::npos) << s.stderrText();
     EXPECT_NE(s.stderrText().find(row.says), std::string::npos) << s.stderrText();
     EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : JOB.APP"));
@@ -1005,11 +965,7 @@ TEST_F(Qaxprint, MalformedDestinationIsFatalAtStart) {
     e2e::Session s(o);
     ASSERT_EQ(s.waitExit(kLong), row.exitCode) << s.screenText() << s.stderrText();
     EXPECT_EQ(s.screenText(), std::string(24, '\n'));  // 25 blank rows
-    EXPECT_TRUE(std::regex_match(s.stdoutText(),
-                                 std::regex("Runtime error 0" + std::to_string(row.exitCode / 10) +
-                                            std::to_string(row.exitCode % 10) +
-                                            " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << s.stdoutText();
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), row.exitCode));
     const std::string name = row.variable.substr(0, row.variable.find('='));
     const std::string value = row.variable.substr(name.size() + 1);
     EXPECT_NE(s.stderrText().find(name + " \"" + value + "\" is no "), std::string::npos)

@@ -7,7 +7,6 @@
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +26,9 @@
 
 #include "pclpreview/page_layout.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/fatal_report.h"
+#include "tests/support/loopback.h"
+#include "tests/support/qaxprint_screen.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -35,40 +37,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+using testsupport::isFatalReport;
 using testsupport::readFile;
+using testsupport::rowWith;
+using testsupport::showsOperatorPrompt;
+using testsupport::unusedPort;
 using testsupport::writeFile;
 
 constexpr auto kLong = seconds(60);
 constexpr const char* kIppeveprinter = "/usr/sbin/ippeveprinter";
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
-const std::string kBlankRow(80, ' ');
-
-std::string rowWith(int column, const std::string& text) {
-  std::string row = kBlankRow;
-  row.replace(static_cast<size_t>(column - 1), text.size(), text);
-  return row;
-}
-
-bool showsOperatorPrompt(const e2e::Session& s) {
-  return s.rowText(12) == rowWith(27, "Attention:  No printer connection!") &&
-         s.rowText(14) == rowWith(32, " activate printer !") &&
-         s.rowText(17) == rowWith(35, "Press a key !                  (Quit = ESC ! )");
-}
-
-// A TCP port on 127.0.0.1 that nobody listens on now.
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // The standard output of a command run without a shell.
 std::string outputOf(const std::vector<std::string>& argv) {
   std::string command;
@@ -553,7 +531,7 @@ TEST_F(QaxprintIpp, EachDocumentFormat) {
   const char* listings[] = {"DEMO", "LONG"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    IppPrinter printer(c.format, freePort(), dir_ / c.format);
+    IppPrinter printer(c.format, unusedPort(), dir_ / c.format);
     std::string why = printer.start();
     ASSERT_EQ(why, "") << "the IPP printer did not start";
     for (size_t i = 0; i < std::size(listings); ++i) {
@@ -587,7 +565,7 @@ TEST_F(QaxprintIpp, EachDocumentFormat) {
 // printer switched on while the prompt waits is found at the next key, and the job is printed
 // once, with the probe's single blank as its first byte.
 TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
-  IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / "printer");
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
   e2e::RunOptions o;
   o.argv = {e2e::programPath("qaxprint"), "DEMO"};
   o.env = {"LPT1=" + printer.uri()};
@@ -615,9 +593,9 @@ TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
 // (its raw queue names no PCL), and passes the document on to the printer behind it; each way
 // gives one job under the listing's name at CUPS and at the printer.
 TEST_F(QaxprintIpp, CupsDestinations) {
-  IppPrinter printer("application/pdf", freePort(), dir_ / "printer");
+  IppPrinter printer("application/pdf", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
-  CupsServer cups(freePort(), dir_ / "cups");
+  CupsServer cups(unusedPort(), dir_ / "cups");
   ASSERT_EQ(cups.start(), "") << "CUPS did not start";
   ASSERT_EQ(cups.addQueue("qaxq", printer.uri()), "");
   ASSERT_EQ(cups.setDefault("qaxq"), "");
@@ -652,9 +630,9 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
       {"Pause-Printer", "Resume-Printer", "stopped"},
       {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs"},
   };
-  IppPrinter printer("application/pdf", freePort(), dir_ / "printer");
+  IppPrinter printer("application/pdf", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
-  CupsServer cups(freePort(), dir_ / "cups");
+  CupsServer cups(unusedPort(), dir_ / "cups");
   ASSERT_EQ(cups.start(), "") << "CUPS did not start";
   ASSERT_EQ(cups.addQueue("qaxq", printer.uri()), "");
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -700,7 +678,7 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
     fs::path command = dir_ / ("job" + std::to_string(i) + ".sh");
     writeFile(command, std::string("#!/bin/sh\n") + cases[i].command + "\n");
     fs::permissions(command, fs::perms::owner_all);
-    IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / command.stem(),
+    IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / command.stem(),
                        command.string());
     ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
     e2e::RunOptions o;
@@ -710,8 +688,7 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
     e2e::Session s(o);
     ASSERT_EQ(s.waitExit(kLong), cases[i].exitCode) << s.screenText() << s.stderrText();
     EXPECT_NE(s.stderrText().find(cases[i].says), std::string::npos) << s.stderrText();
-    EXPECT_NE(s.stdoutText().find("Runtime error " + std::to_string(cases[i].exitCode)),
-              std::string::npos);
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), cases[i].exitCode));
     // The screen stays as the job left it: rows 13 to 25 are not cleared by a way out.
     EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : DEMO.APP"));
     EXPECT_EQ(printer.jobs().size(), 1u);
@@ -741,7 +718,7 @@ TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {
 // first use), and prints the stream byte for byte. A server that speaks no TLS (it hangs up at
 // once) ends the program with a line that says what to do.
 TEST_F(QaxprintIpp, IppOverTls) {
-  IppPrinter printer("application/vnd.hp-PCL", freePort(), dir_ / "printer");
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
   std::string tlsUri = printer.uri();
   tlsUri.replace(0, 3, "ipps");
@@ -752,22 +729,16 @@ TEST_F(QaxprintIpp, IppOverTls) {
   ASSERT_EQ(printer.documents().size(), 1u);
   EXPECT_TRUE(readFile(printer.documents().front()) == printedToFile("DEMO"));
 
-  int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  int server = testsupport::listenOnLoopback(port, 8);
   ASSERT_GE(server, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(server, 8), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&a), &len), 0);
   std::thread hangUp([server] {
     for (int c; (c = accept(server, nullptr, nullptr)) >= 0;) close(c);
   });
   e2e::RunOptions o;
   o.argv = {e2e::programPath("qaxprint"), "DEMO"};
   o.env = {"HOME=" + dir_.string(),
-           "LPT1=ipps://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/ipp/print"};
+           "LPT1=ipps://127.0.0.1:" + std::to_string(port) + "/ipp/print"};
   o.cwd = dir_.string();
   e2e::Session s(o);
   EXPECT_EQ(s.waitExit(kLong), 162) << s.screenText();

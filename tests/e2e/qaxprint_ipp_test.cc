@@ -698,7 +698,7 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
 // A printer that takes none of the formats qaxprint makes ends the program at start, before its
 // first screen, with a line that names what the printer takes; it gets no job.
 TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {
-  IppPrinter printer("image/jpeg", freePort(), dir_ / "printer");
+  IppPrinter printer("image/jpeg", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
   e2e::RunOptions o;
   o.argv = {e2e::programPath("qaxprint"), "DEMO"};

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "display-writer/grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "display-writer/program_file.h"
-#include "display-writer/grid_fixture.h"
+#include "tests/support/grid_fixture.h"
 #include "tests/support/test_files.h"
 
 #include <fcntl.h>

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,18 +46,13 @@ using testsupport::writeFile;
 constexpr auto kLong = seconds(60);
 constexpr const char* kIppeveprinter = "/usr/sbin/ippeveprinter";
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
-// The standard output of a command run without a shell.
+// The standard output of a program run without a shell, which must succeed.
 std::string outputOf(const std::vector<std::string>& argv) {
-  std::string command;
-  for (const std::string& a : argv) command += "'" + a + "' ";
-  FILE* p = popen(command.c_str(), "r");
-  EXPECT_NE(p, nullptr) << command;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(p ? pclose(p) : -1, 0) << command;
-  return out;
+  e2e::RunOptions options;
+  options.argv = argv;
+  e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+  EXPECT_EQ(r.exitCode, 0) << argv.front() << ": " << r.stderrText;
+  return r.stdoutText;
 }
 
 struct QueuedJob {
@@ -120,19 +114,14 @@ std::vector<QueuedJob> jobsAt(int port, const std::string& uri, const char* reso
   return found;
 }
 
-// Runs a program without a shell; its exit code, with its output and errors in `output`.
+// Runs a program without a shell; its exit code, with its output and then its errors in
+// `output`.
 int run(const std::vector<std::string>& args, std::string* output = nullptr) {
-  std::string command;
-  for (const std::string& a : args) command += "'" + a + "' ";
-  FILE* p = popen((command + "2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (output) *output = out;
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  e2e::RunOptions options;
+  options.argv = args;
+  e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+  if (output) *output = r.stdoutText + r.stderrText;
+  return r.exitCode;
 }
 
 // One ippeveprinter: a real IPP Everywhere printer that takes one document format and keeps what

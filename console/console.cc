@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "console/terminal.h"
 #include "os/fatal.h"
+#include "os/system.h"
 
 namespace console {
 namespace {
@@ -28,7 +29,7 @@ struct ConsoleModule {
   bool ending = false;         // the Ctrl-Break echo is being written
   Changes changes;             // scrolls and bells since the terminal's last update
   int toneHertz = 0;           // a started tone not yet sounded; 0: none
-  timespec lastKeyByte{};      // when the decoder last got a byte (its time-outs count from it)
+  int64_t lastKeyByteMs = 0;   // when the decoder last got a byte (its time-outs count from it)
   bool exitHooked = false;     // the restore is registered with atexit
 };
 ConsoleModule module;
@@ -37,15 +38,7 @@ void cleanup() {
   if (module.attached) closeTerminal(module.state, module.changes);
 }
 
-int64_t nowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-int64_t lastKeyByteMs() {
-  return int64_t(module.lastKeyByte.tv_sec) * 1000 + module.lastKeyByte.tv_nsec / 1000000;
-}
+int64_t sinceLastKeyByteMs() { return os::monotonicMs() - module.lastKeyByteMs; }
 
 void updateNow(bool othersWriteNext = false) {
   if (module.attached) updateTerminal(module.state, module.changes, othersWriteNext);
@@ -72,7 +65,7 @@ void feedBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   std::string fresh;
   feedKeyBytes(module.decoder, bytes, fresh);
-  clock_gettime(CLOCK_MONOTONIC, &module.lastKeyByte);
+  module.lastKeyByteMs = os::monotonicMs();
   takeCodes(fresh);
 }
 
@@ -96,7 +89,7 @@ void pollKeys() {
     if (interrupted) interrupt();
     feedBytes(bytes);
     int wait = keyWaitTimeoutMs(module.decoder);
-    if (wait >= 0 && nowMs() - lastKeyByteMs() >= wait) expireKeys();
+    if (wait >= 0 && sinceLastKeyByteMs() >= wait) expireKeys();
   } else {
     // Detached keys were all typed ahead: every one of them waits, and nothing more comes.
     for (const std::string& bytes : module.detachedKeys) {
@@ -196,7 +189,7 @@ void waitForCode() {
     updateNow();
     int wait = keyWaitTimeoutMs(module.decoder);
     if (wait >= 0) {
-      wait -= static_cast<int>(nowMs() - lastKeyByteMs());
+      wait -= static_cast<int>(sinceLastKeyByteMs());
       if (wait < 0) wait = 0;
     }
     std::string bytes;
@@ -205,7 +198,7 @@ void waitForCode() {
     if (interrupted) interrupt();
     if (!bytes.empty()) {
       feedBytes(bytes);
-    } else if (wait >= 0 && nowMs() - lastKeyByteMs() >= keyWaitTimeoutMs(module.decoder)) {
+    } else if (wait >= 0 && sinceLastKeyByteMs() >= keyWaitTimeoutMs(module.decoder)) {
       expireKeys();
     }
   }
@@ -232,7 +225,7 @@ void startState() {
   module.ending = false;
   module.changes = Changes{};
   module.toneHertz = 0;
-  module.lastKeyByte = timespec{};
+  module.lastKeyByteMs = 0;
 }
 
 }  // namespace

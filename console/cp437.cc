@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "os/text.h"
+
 namespace console {
 namespace {
 
@@ -43,13 +45,6 @@ constexpr char32_t kGlyphs[] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 static_assert(std::size(kGlyphs) == 256);
-// appendCp437AsUtf8 writes at most three bytes.
-static_assert([] {
-  for (char32_t ch : kGlyphs) {
-    if (ch > 0xFFFF) return false;
-  }
-  return true;
-}());
 
 }  // namespace
 
@@ -63,18 +58,6 @@ int unicodeToCp437(char32_t ch) {
   return -1;
 }
 
-void appendCp437AsUtf8(uint8_t byte, std::string& out) {
-  const char32_t ch = kGlyphs[byte];
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
+void appendCp437AsUtf8(uint8_t byte, std::string& out) { os::appendUtf8(out, kGlyphs[byte]); }
 
 }  // namespace console

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "console/terminal.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
+#include "os/system.h"
 
 namespace console {
 namespace {
@@ -66,12 +66,6 @@ volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1
 volatile sig_atomic_t rawMode = 0;          // the terminal is in raw mode: its settings need restoring
 volatile sig_atomic_t hangupFinishes = 0;   // a hang-up only stops the drawing (a job under way)
 volatile sig_atomic_t hungUpFlag = 0;       // SIGHUP came while hangupFinishes was on
-
-int64_t nowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 [[noreturn]] void terminalFailed(std::string_view operation, int error, os::IoKind kind) {
   term.broken = true;
@@ -235,9 +229,10 @@ bool takeCursorReport(std::string& bytes, int& row, int& column) {
 bool queryCursor(int& row, int& column) {
   sendAll("\x1b[6n");
   std::string bytes;
-  int64_t deadline = nowMs() + kCursorReportTimeoutMs;
+  int64_t deadline = os::monotonicMs() + kCursorReportTimeoutMs;
   bool found = false;
-  for (int64_t left = kCursorReportTimeoutMs; left > 0 && !found; left = deadline - nowMs()) {
+  for (int64_t left = kCursorReportTimeoutMs; left > 0 && !found;
+       left = deadline - os::monotonicMs()) {
     readWithin(static_cast<int>(left), bytes);
     found = takeCursorReport(bytes, row, column);
   }

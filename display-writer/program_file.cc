@@ -13,6 +13,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/system.h"
 
 namespace display {
 namespace {
@@ -152,8 +153,7 @@ void writeLine(const std::string& text) {
 void createProgramFile(const std::string& programName) {
   // A pipe or FIFO whose reader has gone must fail the write (a device write fault) instead of
   // ending the program with the terminal still raw.
-  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR)
-    os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
+  os::ignoreSigpipe();
   if (os::cleanupHook() != removeTemporaryFile) {
     programFile.nextCleanup = os::cleanupHook();
     os::setCleanupHook(removeTemporaryFile);

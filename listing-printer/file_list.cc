@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "os/text.h"
 
 namespace listing {
 namespace {
@@ -16,14 +17,7 @@ constexpr int kGapWidth = 5;
 
 bool hasAppExtension(std::string_view name) {
   constexpr std::string_view kExtension = ".APP";
-  if (name.size() <= kExtension.size()) return false;
-  std::string_view tail = name.substr(name.size() - kExtension.size());
-  for (size_t i = 0; i < kExtension.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kExtension[i]) return false;
-  }
-  return true;
+  return name.size() > kExtension.size() && os::endsWithIgnoringCase(name, kExtension);
 }
 
 // What DOS's search for "*.APP" with the archive attribute finds: ordinary files only. A dot-file

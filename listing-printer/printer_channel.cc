@@ -20,13 +20,14 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "listing-printer/printer_ipp.h"
 #include "os/doserror.h"
+#include "os/system.h"
+#include "os/text.h"
 
 namespace printer {
 namespace {
@@ -208,14 +209,6 @@ void parseSocket(std::string_view lpt1) {
                  (literal6 ? "]" : "") + ":" + channel.port;
 }
 
-// A scheme is written in any letter case ("SOCKET://").
-bool hasScheme(std::string_view lpt1, std::string_view scheme) {
-  return lpt1.size() >= scheme.size() &&
-         std::equal(scheme.begin(), scheme.end(), lpt1.begin(), [](char a, char b) {
-           return a == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 // A scheme ("lpd://") that is none of the destinations above: taken as a file path, it would end
 // up a file named after the printer nobody reads.
 bool hasUnknownScheme(std::string_view lpt1) {
@@ -237,7 +230,8 @@ void parseDestination(std::string_view lpt1) {
     channel.name = lpt1;
     return;
   }
-  if (hasScheme(lpt1, kSocketScheme)) return parseSocket(lpt1);
+  // A scheme is written in any letter case ("SOCKET://").
+  if (os::startsWithIgnoringCase(lpt1, kSocketScheme)) return parseSocket(lpt1);
   if (hasUnknownScheme(lpt1))
     badDestination(lpt1, "\"" + std::string(lpt1.substr(0, lpt1.find("://") + 3)) +
                              "\" is no kind of printer qaxprint knows");
@@ -331,9 +325,7 @@ int setRaw(int fd) {
 int openPath(bool atStart) {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (channel.kind == Kind::File) flags |= O_CREAT;
-  int fd;
-  do fd = open(channel.path.c_str(), flags, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = os::openRetrying(channel.path.c_str(), flags, 0666);
   if (fd < 0) {
     int err = errno;
     return failOpen(err, atStart, os::dosErrorForPath(err, channel.path.c_str()));
@@ -556,8 +548,7 @@ void drainSocket(int fd, const std::string& what, os::CodeLocation where) {
 
 void openPrinter(BeforeBlocking beforeBlocking) {
   // A print server or FIFO reader that goes away must show as a write error, not kill us.
-  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
-    os::fatalIoError(162, "cannot ignore SIGPIPE", errno, os::codeLocation());
+  os::ignoreSigpipe();
   closeChannel();
   channel.beforeBlocking = beforeBlocking;
   readTimeouts();

@@ -20,6 +20,7 @@
 #include "os/cmdline.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
+#include "os/system.h"
 
 namespace listing {
 namespace {
@@ -130,9 +131,7 @@ void drawMainScreen() {
 // devices too, and a FIFO without a writer, /dev/zero or a directory would block, never end or fail
 // in the middle of the job: they are not found. O_NONBLOCK keeps a FIFO's open from waiting.
 bool listingOpens(const std::string& path) {
-  int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

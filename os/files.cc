@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <string>
 
+#include "os/system.h"
+
 namespace os {
 
 int openForReading(const char* path, CodeLocation where) {
-  int fd;
-  do fd = open(path, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  int fd = openRetrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     fatalIoError(dosErrorForPath(err, path), "cannot open " + std::string(path), err, where);

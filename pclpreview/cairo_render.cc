@@ -13,6 +13,8 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/system.h"
+#include "os/text.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
@@ -30,9 +32,7 @@ constexpr double kBaseline = 0.75 * kLinePitch;
 }
 
 int createFile(const std::string& path) {
-  int fd;
-  do fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = os::openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
     os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot create " + path, err,
@@ -90,7 +90,7 @@ unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) 
   auto found = out.glyphIndex.find(c);
   if (found != out.glyphIndex.end()) return found->second;
   std::string utf8;
-  appendUtf8(utf8, c);
+  os::appendUtf8(utf8, c);
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
   cairo_status_t status = cairo_scaled_font_text_to_glyphs(

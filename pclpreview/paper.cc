@@ -3,16 +3,14 @@
 #include <paper.h>
 
 #include <cstdlib>
-#include <string>
+
+#include "os/text.h"
 
 namespace pclpreview {
 
 std::optional<Paper> paperFromName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (lower == "a4") return Paper::A4;
-  if (lower == "letter") return Paper::Letter;
+  if (os::equalsIgnoringCase(name, "a4")) return Paper::A4;
+  if (os::equalsIgnoringCase(name, "letter")) return Paper::Letter;
   return std::nullopt;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/text.h"
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/paper.h"
 #include "pclpreview/preview.h"
@@ -49,15 +51,9 @@ struct Options {
   os::exitProgram(kUsageError);
 }
 
-bool endsWith(const std::string& s, const char* tail) {
-  std::string t(tail);
-  if (s.size() <= t.size()) return false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char c = s[s.size() - t.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != t[i]) return false;
-  }
-  return true;
+// A name with the extension in any letter case, and something in front of it.
+bool hasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() && os::endsWithIgnoringCase(name, extension);
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -92,8 +88,8 @@ Options parseOptions(int argc, char** argv) {
   if (optind < argc) options.input = argv[optind++];
   if (optind < argc) usageError("only one input file, please");
   if (!options.output.empty()) {
-    if (endsWith(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
-    else if (endsWith(options.output, ".png")) options.outputKind = ImageKind::Png;
+    if (hasExtension(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
+    else if (hasExtension(options.output, ".png")) options.outputKind = ImageKind::Png;
     else usageError("the output file must end in .pdf or .png: " + options.output);
   } else {
     options.text = true;

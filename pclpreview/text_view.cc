@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "os/text.h"
+
 namespace pclpreview {
 namespace {
 
@@ -32,24 +34,6 @@ static_assert(std::size(kCompositions) == 11);
 
 }  // namespace
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string cellText(const Cell& cell) {
   // The last two different glyphs of the cell; a glyph printed twice over itself is bold, not new.
   char32_t last = 0;
@@ -65,7 +49,7 @@ std::string cellText(const Cell& cell) {
   for (const Composition& row : kCompositions)
     if ((row.a == before && row.b == last) || (row.b == before && row.a == last))
       return std::string(row.shown);
-  appendUtf8(out, last);
+  os::appendUtf8(out, last);
   return out;
 }
 

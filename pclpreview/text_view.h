@@ -7,9 +7,6 @@
 
 namespace pclpreview {
 
-// UTF-8 for `c`.
-void appendUtf8(std::string& out, char32_t c);
-
 // What a cell shows: " " when empty; for overprinted glyphs the character their composition
 // stands for where there is one, else the glyph printed last.
 std::string cellText(const Cell& cell);

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "os/text.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -39,32 +41,13 @@ constexpr size_t kScrollbackLines = 1000;
   throw std::runtime_error("e2e harness: " + what + ": " + std::strerror(errno));
 }
 
-std::string utf8(uint32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += char(ch);
-  } else if (ch < 0x800) {
-    out += char(0xC0 | (ch >> 6));
-    out += char(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += char(0xE0 | (ch >> 12));
-    out += char(0x80 | ((ch >> 6) & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  } else {
-    out += char(0xF0 | (ch >> 18));
-    out += char(0x80 | ((ch >> 12) & 0x3F));
-    out += char(0x80 | ((ch >> 6) & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
-
 // A cell's character as UTF-8: " " for an empty cell, "" for the right half of a wide one.
 std::string cellText(const VTermScreenCell& c) {
   if (c.chars[0] == 0) return " ";
   std::string text;
   if (c.chars[0] == uint32_t(-1)) return text;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) text += utf8(c.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+    os::appendUtf8(text, c.chars[i]);
   return text;
 }
 

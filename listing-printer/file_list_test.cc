@@ -20,18 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh directory that is the current one while the test runs.
-class InTempDir : public ::testing::Test {
+class InTempDir : public testsupport::InFreshDirectory {
  protected:
+  InTempDir() : InFreshDirectory("file_list_test") {}
   void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    InFreshDirectory::SetUp();
     console::setUpDetached();
   }
-  void TearDown() override { fs::current_path(old_); }
   static void touch(const std::string& name) { std::ofstream(name) << "@ x\r\n"; }
-
-  testsupport::TempDir tempDir_{"file_list_test"};
-  fs::path dir_ = tempDir_.path(), old_;
 };
 
 std::string screenRow(int row) {

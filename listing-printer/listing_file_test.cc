@@ -16,21 +16,17 @@ using listing::resolveListingPath;
 
 // A fresh directory that is the current one while the test runs, holding:
 //   sub/CLOCK.APP  sub/inner/Alarm.app  twins/TWO.APP  twins/Two.APP  twins/two.app
-class ListingPath : public ::testing::Test {
+class ListingPath : public testsupport::InFreshDirectory {
  protected:
+  ListingPath() : InFreshDirectory("listing_file_test") {}
   void SetUp() override {
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    InFreshDirectory::SetUp();
     fs::create_directories("sub/inner");
     fs::create_directory("twins");
     for (const char* file : {"sub/CLOCK.APP", "sub/inner/Alarm.app", "twins/TWO.APP",
                              "twins/Two.APP", "twins/two.app"})
       testsupport::writeFile(file, "@\r\n");
   }
-  void TearDown() override { fs::current_path(old_); }
-
-  testsupport::TempDir tempDir_{"listing_file_test"};
-  fs::path dir_ = tempDir_.path(), old_;
 };
 
 // Every component is found as DOS found it, whatever its letter case; a component without any

@@ -1,6 +1,6 @@
 // Small file helpers the tests share: whole files read and written, a directory's names and
-// listings, a fresh directory that removes itself, the check before a test uses a device, and
-// glibc's iconv as an oracle for single bytes.
+// listings, a fresh directory that removes itself (and a test that runs in one), the check before a
+// test uses a device, and glibc's iconv as an oracle for single bytes.
 #pragma once
 
 #include <iconv.h>
@@ -103,6 +103,21 @@ class TempDir {
   }
 
   std::filesystem::path path_;
+};
+
+// A test that runs in a fresh directory (named after `prefix`), the current one while it runs.
+class InFreshDirectory : public ::testing::Test {
+ protected:
+  explicit InFreshDirectory(std::string_view prefix) : tempDir_(prefix) {}
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+
+  TempDir tempDir_;                             // the directory, removed after the test
+  std::filesystem::path dir_ = tempDir_.path();
+  std::filesystem::path old_;                   // the current directory before the test
 };
 
 // What glibc's converter for `charset` makes of one byte, in UTF-8: an oracle independent of our

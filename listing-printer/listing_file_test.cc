@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -54,6 +55,41 @@ TEST_F(ListingPath, EveryComponentIgnoresLetterCase) {
   };
   static_assert(std::size(kCases) == 13);
   for (const Case& c : kCases) EXPECT_EQ(resolveListingPath(c.name), c.path) << c.name;
+}
+
+// The name and the extension in any letter case, from the folder or by an absolute path: the
+// exact spelling first, else the first in byte order.
+TEST_F(ListingPath, NameAndExtensionInAnyLetterCase) {
+  // Columns: the entries of the folder, the listing name asked for, the file opened.
+  struct Row {
+    std::vector<std::string> files;
+    std::string name;
+    std::string resolved;
+  };
+  const Row rows[] = {
+      {{"TEST.APP"}, "TEST", "TEST.APP"},
+      {{"test.app"}, "TEST", "test.app"},
+      {{"Test.App"}, "test", "Test.App"},
+      {{"test.APP", "TEST.APP", "Test.app"}, "TEST", "TEST.APP"},
+      {{"tEST.aPP", "Test.App"}, "test", "Test.App"},
+      {{"sub/Prog.app"}, "sub/PROG", "sub/Prog.app"},
+      {{"sub/prog.app"}, "SUB/prog", "sub/prog.app"},
+      {{"TEST.APP.APP"}, "test.app", "TEST.APP.APP"},
+      {{"other.app"}, "TEST", "TEST.APP"},
+  };
+  int rowNumber = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string directory = (dir_ / ("names" + std::to_string(rowNumber++))).string();
+    ASSERT_TRUE(fs::create_directory(directory));
+    for (const std::string& file : row.files) {
+      if (file.find('/') != std::string::npos) fs::create_directory(directory + "/sub");
+      testsupport::writeFile(directory + "/" + file, file);
+    }
+    EXPECT_EQ(resolveListingPath(directory + "/" + row.name), directory + "/" + row.resolved);
+    fs::current_path(directory);
+    EXPECT_EQ(resolveListingPath(row.name), row.resolved);
+  }
 }
 
 // An absolute path is found from the root, even written all in capitals.

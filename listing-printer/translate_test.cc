@@ -1,15 +1,12 @@
 #include "listing-printer/translate.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "listing-printer/glyph_tables.h"
-#include "listing-printer/listing_file.h"
 #include "tests/support/printer_capture.h"
 
 namespace {
@@ -99,41 +96,9 @@ TEST(TranslateListing, BufferBoundaries) {
   EXPECT_EQ(translate(std::string(200000, '-') + "/V!", false, &result), "/V!");
 }
 
-struct PathRow {
-  std::vector<std::string> files;  // entries of the directory
-  std::string name;                // the listing name asked for
-  std::string resolved;            // the file opened
-};
-
-const PathRow pathRows[] = {
-    {{"TEST.APP"}, "TEST", "TEST.APP"},
-    {{"test.app"}, "TEST", "test.app"},
-    {{"Test.App"}, "test", "Test.App"},
-    {{"test.APP", "TEST.APP", "Test.app"}, "TEST", "TEST.APP"},
-    {{"tEST.aPP", "Test.App"}, "test", "Test.App"},
-    {{"sub/Prog.app"}, "sub/PROG", "sub/Prog.app"},
-    {{"sub/prog.app"}, "SUB/prog", "sub/prog.app"},
-    {{"TEST.APP.APP"}, "test.app", "TEST.APP.APP"},
-    {{"other.app"}, "TEST", "TEST.APP"},
-};
-
-TEST(ResolveListingPath, LetterCaseOfEveryComponentIsIgnored) {
+// The translation opens the file that the listing name finds in any letter case.
+TEST(TranslateListing, OpensTheListingFoundInAnyLetterCase) {
   listing::capture::openCapturedPrinter();
-  int rowNumber = 0;
-  for (const PathRow& row : pathRows) {
-    SCOPED_TRACE(row.name);
-    const std::string directory = tempPath("names" + std::to_string(rowNumber++));
-    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    for (const std::string& file : row.files) {
-      if (file.find('/') != std::string::npos) mkdir((directory + "/sub").c_str(), 0700);
-      writeWholeFile(directory + "/" + file, file);
-    }
-    EXPECT_EQ(listing::resolveListingPath(directory + "/" + row.name),
-              directory + "/" + row.resolved);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-    EXPECT_EQ(listing::resolveListingPath(row.name), row.resolved);
-  }
-  // The translation opens the file so found.
   writeWholeFile(tempPath("Mixed.App"), "/Vmixed");
   listing::resetTranslationState();
   takePrinterBytes();

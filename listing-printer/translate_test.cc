@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "listing-printer/glyph_tables.h"
 #include "tests/support/printer_capture.h"

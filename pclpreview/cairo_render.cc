@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -104,33 +105,67 @@ unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) 
   return index;
 }
 
+// How far a glyph's advance as a PDF records it reaches past the column pitch, in points. A PDF
+// keeps advances in whole thousandths of an em, and pdftotext, in its layout and its fixed-pitch
+// modes, takes glyphs that fall short of the next cell for ones a blank apart; a thousandth of the
+// pitch over it keeps every run closed up.
+constexpr double kAdvanceReach = kColumnPitch / 1000;
+
+// The font's horizontal size for the column pitch: DejaVu Sans Mono at 12 points advances 7.22
+// points where the cells stand 7.2 apart, and in a PDF every glyph off its advance gets a position
+// of its own. The size is made for the advance as the PDF records it (0.602 em, rounded from
+// 0.60205) and `kAdvanceReach`; cairo, with its own unrounded advance, then corrects a run's
+// position only every few glyphs.
+double pitchWidth(cairo_font_face_t* face) {
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, kFontSize, kFontSize);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &identity, options);
+  cairo_font_options_destroy(options);
+  cairo_text_extents_t extents;
+  cairo_scaled_font_text_extents(font, "0", &extents);
+  cairo_status_t status = cairo_scaled_font_status(font);
+  cairo_scaled_font_destroy(font);
+  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot measure the font", status);
+  double em = extents.x_advance / kFontSize;
+  double recorded = std::round(em * 1000) / 1000;
+  return (kColumnPitch + kAdvanceReach) / std::min(em, recorded);
+}
+
 // Draws the page in points, with (0, 0) at the sheet's top left. Each line goes out as one run of
-// glyphs with its text view attached, so that the PDF's text reads as the text view does.
+// glyphs with the text of its inked cells attached, so that the PDF's text reads as the text view
+// does. Blank cells are left out and show as gaps between the glyphs' positions: a cell without a
+// glyph would make a marked span of its own in the PDF.
 void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, out.face);
-  cairo_set_font_size(cr, kFontSize);
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, out.fontWidth, kFontSize);
+  cairo_set_font_matrix(cr, &size);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  std::string text;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   for (int line = 0; line < page.lines; ++line) {
-    std::string text = lineText(page, line);
-    if (text.empty()) continue;
+    text.clear();
     glyphs.clear();
     clusters.clear();
     double y = out.geometry.topMargin + line * kLinePitch + kBaseline;
-    size_t used = 0;
-    for (int column = 0; used < text.size(); ++column) {
+    for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
+      if (cell.count == 0) continue;
       double x = out.geometry.leftEdge + column * kColumnPitch;
       for (int i = 0; i < cell.count; ++i)
         glyphs.push_back({glyphFor(out, font, cell.glyphs[i]), x, y});
-      int bytes = static_cast<int>(cellText(cell).size());
-      clusters.push_back({bytes, cell.count});
-      used += static_cast<size_t>(bytes);
+      size_t before = text.size();
+      text += cellText(cell);
+      clusters.push_back({static_cast<int>(text.size() - before), cell.count});
     }
+    if (glyphs.empty()) continue;
     cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
                            static_cast<int>(glyphs.size()), clusters.data(),
                            static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
@@ -176,6 +211,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.stream = nullptr;
   out.pdf = nullptr;
   out.face = findFont();
+  out.fontWidth = pitchWidth(out.face);
   if (kind != ImageKind::Pdf) return;
   out.fd = createFile(path);
   startPdf(out);

@@ -24,7 +24,7 @@ enum class ImageKind : uint8_t {
 using PdfStream = std::function<void(std::span<const unsigned char>)>;
 
 constexpr double kPngDotsPerInch = 150;
-constexpr double kFontSize = 12;  // points: a 12-point monospace font is 10 characters per inch
+constexpr double kFontSize = 12;  // points: a monospace font of about 10 characters per inch
 
 struct CairoOutput {
   ImageKind kind;
@@ -34,6 +34,7 @@ struct CairoOutput {
   PdfStream stream;        // where a PDF stream goes
   cairo_surface_t* pdf;    // the PDF surface, written through `fd`
   cairo_font_face_t* face; // DejaVu Sans Mono
+  double fontWidth;        // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
 };
 

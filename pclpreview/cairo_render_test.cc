@@ -73,6 +73,17 @@ TEST_F(CairoRender, PdfTextReadsAsTheTextView) {
   EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -fixed 7.2 " + pdf + " -"), asPdfToText(view));
 }
 
+// pdftotext's layout mode places a line by the glyphs of the lines before it: a glyph that ends
+// short of the next cell, by however little, puts a blank of its own between them.
+TEST_F(CairoRender, PdfLayoutKeepsIndentsBesideShortLines) {
+  const std::string stream = " /V DEMO\r\n\xaf\r\n  \xae x\r\n\xaf\f";
+  std::string view = textView({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+                              Paper::A4);
+  std::string pdf = dir_ + "/layout.pdf";
+  render(stream, pdf);
+  EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -layout " + pdf + " -"), view + "\f");
+}
+
 // Dark pixels in the cell at `line`, `column` of a 150 dpi A4 page image.
 int inkInCell(const std::string& png, int line, int column) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());

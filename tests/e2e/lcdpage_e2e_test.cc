@@ -56,12 +56,6 @@ class LcdpageTest : public ::testing::Test {
     return options;
   }
 
-  // Makes the options run the program as an ordinary user. False when that user cannot run it or
-  // read `readable`: the case is untested.
-  bool asOrdinaryUser(e2e::RunOptions& options, const std::string& readable) {
-    return ordinaryUser_.take(options.argv, readable);
-  }
-
   testsupport::TempDir tempDir_{"lcdpage_e2e"};
   std::string dir_ = tempDir_.path();
   testsupport::OrdinaryUser ordinaryUser_;  // runs the program where permissions apply
@@ -356,7 +350,7 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     e2e::RunOptions options = lcdpage({c.name});
-    if (c.asOrdinaryUser && !asOrdinaryUser(options, dir_ + "/open/readonly")) {
+    if (c.asOrdinaryUser && !ordinaryUser_.take(options.argv, dir_ + "/open/readonly")) {
       ++untested;
       continue;
     }
@@ -409,7 +403,7 @@ TEST_F(LcdpageTest, AClosedDirectoryKeepsTheEarlierFileUntilEscape) {
     }
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
     e2e::RunOptions options = lcdpage({"locked/PROG"});
-    if (!asOrdinaryUser(options, locked + "/PROG"))
+    if (!ordinaryUser_.take(options.argv, locked + "/PROG"))
       GTEST_SKIP() << "the program or the test's folder is closed to the user nobody";
     e2e::Session s(options);
     ASSERT_TRUE(s.waitForText("Hit escape when finished")) << s.screenText() << s.stderrText();

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -241,9 +240,7 @@ void setUp() {
   std::string error;
   if (!openTerminal(start, error)) {
     module.attached = false;
-    std::string line = os::programName() + ": no terminal: " + error + "\n";
-    std::fputs(line.c_str(), stderr);
-    os::exitProgram(1);
+    os::fatalError(1, "no terminal: " + error);
   }
   module.state.cursorX = start.column;
   module.state.cursorY = start.row;

@@ -41,6 +41,12 @@ void showWhereAndWhy() {
   console::writeLineEnd();
 }
 
+// Rows 13 to 25, cleared on the way out of the program.
+void clearLowerScreen() {
+  console::setWindow(1, 13, 80, 25);
+  console::clearWindow();
+}
+
 }  // namespace
 
 void probePrinter() {
@@ -55,8 +61,10 @@ void probePrinter() {
     uint8_t key = console::getKey();
     console::clearWindow();
     // The screen is cleared on the way out: standard error keeps the reason, whole.
-    if (key == console::kKeyEscape)
-      leaveProgram(1, notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
+    if (key == console::kKeyEscape) {
+      clearLowerScreen();
+      os::fatalError(1, notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
+    }
   }
 }
 
@@ -66,10 +74,9 @@ void finishJob() {
   printer::closePrinter();
 }
 
-void leaveProgram(int exitCode, std::string_view note) {
-  console::setWindow(1, 13, 80, 25);
-  console::clearWindow();
-  os::exitProgram(exitCode, note);
+void leaveProgram(int exitCode) {
+  clearLowerScreen();
+  os::exitProgram(exitCode);
 }
 
 }  // namespace listing

@@ -2,8 +2,6 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
-#include <string_view>
-
 namespace listing {
 
 // Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
@@ -15,8 +13,7 @@ void probePrinter();
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void finishJob();
 
-// Clears screen rows 13 to 25 and ends the program with the exit code, and with the note, if any,
-// on standard error once the terminal is given back.
-[[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
+// Clears screen rows 13 to 25 and ends the program with the exit code.
+[[noreturn]] void leaveProgram(int exitCode);
 
 }  // namespace listing

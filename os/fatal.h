@@ -1,5 +1,6 @@
-// The one way a program ends: normally with an exit code, or on a failed file, printer or console
-// operation with the DOS-style fatal I/O error report. Both restore the terminal first.
+// The ways a program ends: normally with an exit code, on an error with a message and an exit code,
+// or on a failed file, printer or console operation with the DOS-style fatal I/O error report. Each
+// restores the terminal first.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,14 @@ using SignalCleanupHook = void (*)();
 void setSignalCleanupHook(SignalCleanupHook hook);
 void runSignalCleanup();  // async-signal-safe
 
-// Runs the cleanup hook, flushes standard output and ends the process with the code. A note goes
-// to standard error as one line after the program's name ("qaxprint: ..."), once the terminal is
-// given back, so that it stands below the screen.
-[[noreturn]] void exitProgram(int code, std::string_view note = {});
+// Runs the cleanup hook, flushes standard output and ends the process with the code.
+[[noreturn]] void exitProgram(int code);
+
+// A fatal error that is no failed I/O operation (a bad command line, a missing font, no terminal):
+// as exitProgram, and the message goes to standard error after the program's name
+// ("pclpreview: fontconfig cannot look up fonts") once the terminal is given back, so that it
+// stands below the screen.
+[[noreturn]] void fatalError(int exitCode, std::string_view message);
 
 // The fatal I/O error report: the terminal is restored, standard output gets
 // "Runtime error NNN at FFFF:LLLL." and CR LF, standard error one line in plain words

@@ -49,6 +49,41 @@ TEST(FatalIoError, CleanupHookRunsFirst) {
       testing::ExitedWithCode(5), "restored\n.*x");
 }
 
+// The message is one line on standard error after the program's name, once the cleanup hook has
+// given the terminal back; standard output gets no DOS report.
+TEST(FatalError, RestoresFirstThenNamesTheProgramAndEndsWithTheCode) {
+  char outPath[] = "/tmp/fatalerroroutXXXXXX";
+  char errPath[] = "/tmp/fatalerrorerrXXXXXX";
+  int out = mkstemp(outPath);
+  int err = mkstemp(errPath);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(err, 0);
+  EXPECT_EXIT(
+      {
+        if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(99);
+        os::setProgramName("tester");
+        os::setCleanupHook([] { fputs("restored\n", stderr); });
+        os::fatalError(7, "the font X is not installed\nsecond line");
+      },
+      testing::ExitedWithCode(7), "");
+  auto readBack = [](const char* path) {
+    std::string text;
+    if (FILE* f = fopen(path, "rb")) {
+      char buf[256];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      fclose(f);
+    }
+    return text;
+  };
+  EXPECT_EQ(readBack(outPath), "");
+  EXPECT_EQ(readBack(errPath), "restored\ntester: the font X is not installed\nsecond line\n");
+  close(out);
+  close(err);
+  unlink(outPath);
+  unlink(errPath);
+}
+
 TEST(CodeLocation, NamesTheLineAndAStableUnitNumber) {
   os::CodeLocation a = os::codeLocation("dir/file.cc", 42);
   os::CodeLocation b = os::codeLocation("other/file.cc", 43);

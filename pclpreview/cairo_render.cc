@@ -27,9 +27,7 @@ constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr double kBaseline = 0.75 * kLinePitch;
 
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
-  std::fprintf(stderr, "%s: %s: %s\n", os::programName().c_str(), what,
-               cairo_status_to_string(status));
-  os::exitProgram(1);
+  os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
 }
 
 int createFile(const std::string& path) {
@@ -66,8 +64,7 @@ cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int
 cairo_font_face_t* findFont() {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
   if (!pattern || !FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
-    std::fprintf(stderr, "%s: fontconfig cannot look up fonts\n", os::programName().c_str());
-    os::exitProgram(1);
+    os::fatalError(1, "fontconfig cannot look up fonts");
   }
   FcDefaultSubstitute(pattern);
   FcResult result;
@@ -76,9 +73,8 @@ cairo_font_face_t* findFont() {
   FcChar8* family = nullptr;
   if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
       std::string(reinterpret_cast<char*>(family)) != kFontFamily) {
-    std::fprintf(stderr, "%s: the font %s is not installed (Debian: fonts-dejavu-core)\n",
-                 os::programName().c_str(), kFontFamily);
-    os::exitProgram(1);
+    os::fatalError(1, std::string("the font ") + kFontFamily +
+                          " is not installed (Debian: fonts-dejavu-core)");
   }
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
   FcPatternDestroy(match);

@@ -46,9 +46,7 @@ struct Options {
 };
 
 [[noreturn]] void usageError(const std::string& message) {
-  std::fprintf(stderr, "pclpreview: %s\nTry 'pclpreview --help' for more information.\n",
-               message.c_str());
-  os::exitProgram(kUsageError);
+  os::fatalError(kUsageError, message + "\nTry 'pclpreview --help' for more information.");
 }
 
 // A name with the extension in any letter case, and something in front of it.

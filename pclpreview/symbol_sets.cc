@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "os/fatal.h"
 
@@ -110,9 +110,9 @@ void buildTables() {
   for (const SetEncoding& encoding : kSetEncodings) {
     iconv_t cd = iconv_open("UTF-32LE", encoding.iconvName);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-      std::fprintf(stderr, "pclpreview: the C library cannot convert %s (%s)\n",
-                   encoding.iconvName, std::strerror(errno));
-      os::exitProgram(1);
+      const int err = errno;
+      os::fatalError(1, std::string("the C library cannot convert ") + encoding.iconvName + " (" +
+                            std::strerror(err) + ")");
     }
     auto& table = glyphTables.glyphs[static_cast<size_t>(encoding.set)];
     for (int byte = 0; byte < 256; ++byte) {
@@ -124,8 +124,8 @@ void buildTables() {
       table[static_cast<size_t>(byte)] = c;
     }
     if (iconv_close(cd) != 0) {
-      std::fprintf(stderr, "pclpreview: iconv_close: %s\n", std::strerror(errno));
-      os::exitProgram(1);
+      const int err = errno;
+      os::fatalError(1, std::string("iconv_close: ") + std::strerror(err));
     }
     if (encoding.set != SymbolSet::Roman8)
       for (const ControlGlyph& row : kPcControlGlyphs) table[row.byte] = row.glyph;

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/text.h"
 
 namespace listing {
 
@@ -57,7 +57,7 @@ std::string matchEntry(const std::string& prefix, const std::string& wanted) {
     const dirent* entry = readdir(dir);
     if (entry == nullptr) break;
     const std::string name = entry->d_name;
-    if (strcasecmp(name.c_str(), wanted.c_str()) != 0) continue;
+    if (!os::equalsIgnoringCase(name, wanted)) continue;
     if (best.empty() || name < best) best = name;
   }
   // A directory that cannot be read to its end has no sure match: the exact name is opened, and

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os/doserror.h"
+#include "os/text.h"
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/paper.h"
 #include "pclpreview/preview.h"
@@ -188,7 +189,10 @@ void disconnect() {
 void parseUri(std::string_view lpt1) {
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  std::string uri(lpt1);
+  // The requests name the printer with the scheme in small letters, as printers expect it.
+  size_t schemeEnd = lpt1.find("://");
+  std::string uri =
+      os::asciiLowered(lpt1.substr(0, schemeEnd)) + std::string(lpt1.substr(schemeEnd));
   if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user,
                       host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK ||
       !*host)
@@ -546,8 +550,10 @@ void waitForJob(int jobId, os::CodeLocation where) {
 
 }  // namespace
 
+// ipp:// and ipps:// are URL schemes, taken in any letter case as socket:// is.
 bool isIppDestination(std::string_view lpt1) {
-  return startsWith(lpt1, "ipp://") || startsWith(lpt1, "ipps://") || startsWith(lpt1, "cups:");
+  return os::startsWithIgnoringCase(lpt1, "ipp://") ||
+         os::startsWithIgnoringCase(lpt1, "ipps://") || startsWith(lpt1, "cups:");
 }
 
 void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs,

@@ -684,6 +684,20 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
   }
 }
 
+// ipp:// is a URL scheme: written in capitals it names the same printer, which gets the job with
+// the scheme in small letters.
+TEST_F(QaxprintIpp, SchemeInAnyLetterCase) {
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  std::string uri = printer.uri();
+  ASSERT_EQ(uri.substr(0, 6), "ipp://");
+  std::string screen;
+  ASSERT_EQ(printListing(dir_, "DEMO", "IPP://" + uri.substr(6), &screen), 0) << screen;
+  std::vector<fs::path> documents = printer.documents();
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_TRUE(readFile(documents.front()) == printedToFile("DEMO"));
+}
+
 // A printer that takes none of the formats qaxprint makes ends the program at start, before its
 // first screen, with a line that names what the printer takes; it gets no job.
 TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {

@@ -55,6 +55,64 @@ std::string outputOf(const std::vector<std::string>& argv) {
   return r.stdoutText;
 }
 
+// A server of the test's own (ippeveprinter, cupsd), stopped by its pid.
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess() { stop(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts `args` (its output to `output` where that is not empty) and waits up to 15 seconds
+  // until `answers` says it is up: "" then, else why not, with the words of `log`, the server's
+  // own log. `package` is the Debian package that has the program; `needs`, what it needs to
+  // stay up.
+  std::string start(std::vector<std::string> args, const std::string& output,
+                    const std::string& package, const std::string& needs,
+                    const std::function<bool()>& answers, const std::function<std::string()>& log) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    const std::string& program = args.front();
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      pid_ = -1;
+      return "cannot start " + program + ": " + std::strerror(rc) + " (Debian: " + package +
+             "; scripts/install-deps.sh installs it)";
+    }
+    auto deadline = std::chrono::steady_clock::now() + seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return program + " ended at start" + needs + ": " + log();
+      }
+      if (answers()) return "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return program + " does not answer: " + log();
+  }
+
+  void stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 struct QueuedJob {
   int id;             // job-id
   std::string name;   // job-name
@@ -135,53 +193,22 @@ class IppPrinter {
         folder_(std::move(folder)) {
     fs::create_directories(spool());
   }
-  ~IppPrinter() { stop(); }
-  IppPrinter(const IppPrinter&) = delete;
-  IppPrinter& operator=(const IppPrinter&) = delete;
 
   // Starts the printer and waits until it answers; "" then, else why it did not come up.
   std::string start() {
     std::string port = std::to_string(port_);
     std::string log = (folder_ / "ippeveprinter.log").string();
     // No DNS-SD adverts (-r off).
-    std::vector<std::string> args = {kIppeveprinter, "-r", "off", "-k", "-c", command_,
-                                     "-d", spool().string(), "-f", format_, "-p", port,
-                                     "-n", "localhost", "qaxprint test " + port};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    int rc = posix_spawn(&pid_, kIppeveprinter, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = -1;
-      return std::string("cannot start ") + kIppeveprinter + ": " + std::strerror(rc) +
-             " (Debian: cups-ipp-utils; scripts/install-deps.sh installs it)";
-    }
-    auto deadline = std::chrono::steady_clock::now() + seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return "ippeveprinter ended at start (it needs a D-Bus system bus and avahi-daemon: run "
-               "the test under scripts/ipp-test-env.sh): " + readFile(log);
-      }
-      if (answers()) return "";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "ippeveprinter does not answer on port " + port + ": " + readFile(log);
+    return server_.start(
+        {kIppeveprinter, "-r", "off", "-k", "-c", command_, "-d", spool().string(), "-f", format_,
+         "-p", port, "-n", "localhost", "qaxprint test " + port},
+        log, "cups-ipp-utils",
+        " (it needs a D-Bus system bus and avahi-daemon: run the test under "
+        "scripts/ipp-test-env.sh)",
+        [this] { return answers(); }, [log] { return readFile(log); });
   }
 
-  void stop() {
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    int status;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void stop() { server_.stop(); }
 
   std::string uri() const { return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print"; }
 
@@ -210,7 +237,7 @@ class IppPrinter {
   std::string command_;
   int port_;
   fs::path folder_;
-  pid_t pid_ = -1;
+  ServerProcess server_;
 };
 
 
@@ -237,43 +264,15 @@ class CupsServer {
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   }
-  ~CupsServer() { stop(); }
-  CupsServer(const CupsServer&) = delete;
-  CupsServer& operator=(const CupsServer&) = delete;
 
   std::string start() {
-    std::string conf = (folder_ / "cupsd.conf").string();
-    std::string files = (folder_ / "cups-files.conf").string();
-    std::vector<std::string> args = {kCupsd, "-f", "-c", conf, "-s", files};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, kCupsd, nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-      pid_ = -1;
-      return std::string("cannot start ") + kCupsd + ": " + std::strerror(rc) +
-             " (Debian: cups-daemon; scripts/install-deps.sh installs it)";
-    }
-    auto deadline = std::chrono::steady_clock::now() + seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return "cupsd ended at start: " + readFile(folder_ / "log/error_log");
-      }
-      if (answers()) return "";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "cupsd does not answer: " + readFile(folder_ / "log/error_log");
+    return server_.start({kCupsd, "-f", "-c", (folder_ / "cupsd.conf").string(), "-s",
+                          (folder_ / "cups-files.conf").string()},
+                         "", "cups-daemon", "", [this] { return answers(); },
+                         [this] { return readFile(folder_ / "log/error_log"); });
   }
 
-  void stop() {
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    int status;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void stop() { server_.stop(); }
 
   // A raw queue NAME that sends its jobs to `device`, enabled and accepting jobs; "" or lpadmin's
   // complaint.
@@ -316,7 +315,7 @@ class CupsServer {
 
   int port_;
   fs::path folder_;
-  pid_t pid_ = -1;
+  ServerProcess server_;
 };
 
 // Waits up to `timeout` for `done` to hold.

@@ -422,13 +422,11 @@ void sendRasterPage(const pclpreview::Page& page) {
   int stride = cairo_image_surface_get_stride(image);
   bool oneChannel = ipp.header.cupsColorSpace == CUPS_CSPACE_SW;
   for (unsigned y = 0; y < ipp.header.cupsHeight; ++y) {
-    // cairo's pixels are native-endian 32-bit xRGB; the page is black on white, so that its
-    // grey is any one of the three.
-    const auto* line = reinterpret_cast<const uint32_t*>(
-        data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    // The page image is one byte of ink a dot; a raster page holds grey, 255 for white.
+    const unsigned char* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
     unsigned char* out = ipp.row.data();
     for (unsigned x = 0; x < ipp.header.cupsWidth; ++x) {
-      auto grey = static_cast<unsigned char>(line[x] >> 8);
+      auto grey = static_cast<unsigned char>(255 - line[x]);
       *out++ = grey;
       if (!oneChannel) {
         *out++ = grey;

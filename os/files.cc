@@ -19,6 +19,15 @@ int openForReading(const char* path, CodeLocation where) {
   return fd;
 }
 
+int createFile(const char* path, CodeLocation where) {
+  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    fatalIoError(dosErrorForPath(err, path), "cannot create " + std::string(path), err, where);
+  }
+  return fd;
+}
+
 size_t readSome(int fd, void* data, size_t size, std::string_view name, CodeLocation where) {
   for (;;) {
     ssize_t n = read(fd, data, size);

@@ -12,6 +12,9 @@ namespace os {
 // Opens an existing file for reading; ends the program when that fails.
 int openForReading(const char* path, CodeLocation where = codeLocation());
 
+// Creates the file, or empties an existing one, for writing; ends the program when that fails.
+int createFile(const char* path, CodeLocation where = codeLocation());
+
 // Reads up to `size` bytes (0 at the end of the file); ends the program on a read error.
 size_t readSome(int fd, void* data, size_t size, std::string_view name,
                 CodeLocation where = codeLocation());

@@ -2,18 +2,14 @@
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <vector>
 
-#include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
-#include "os/system.h"
 #include "os/text.h"
 #include "pclpreview/text_view.h"
 
@@ -27,28 +23,6 @@ constexpr double kBaseline = 0.75 * kLinePitch;
 
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
-}
-
-int createFile(const std::string& path) {
-  int fd = os::openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int err = errno;
-    os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot create " + path, err,
-                     os::codeLocation());
-  }
-  return fd;
-}
-
-// Where one of cairo's output streams goes; a failed write ends the program.
-struct StreamTarget {
-  int fd;
-  const std::string* path;
-};
-
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
-  auto* target = static_cast<StreamTarget*>(closure);
-  os::writeAll(target->fd, data, length, os::IoKind::Write, *target->path);
-  return CAIRO_STATUS_SUCCESS;
 }
 
 cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
@@ -129,26 +103,22 @@ double pitchWidth(cairo_font_face_t* face) {
   return (kColumnPitch + kAdvanceReach) / std::min(em, recorded);
 }
 
-// Draws the page in points, with (0, 0) at the sheet's top left. Each line goes out as one run of
-// glyphs with the text of its inked cells attached, so that the PDF's text reads as the text view
-// does. Blank cells are left out and show as gaps between the glyphs' positions: a cell without a
-// glyph would make a marked span of its own in the PDF.
-void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+// Draws the page's ink in points, with (0, 0) at the sheet's top left, in `fontWidth` by
+// kFontSize points. The page goes out as one run of glyphs, which cairo draws many times faster
+// than a run a line, with the text of its inked cells attached, so that the PDF's text reads as
+// the text view does. Blank cells are left out and show as gaps between the glyphs' positions: a
+// cell without a glyph would make a marked span of its own in the PDF.
+void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, out.face);
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, out.fontWidth, kFontSize);
+  cairo_matrix_init_scale(&size, fontWidth, kFontSize);
   cairo_set_font_matrix(cr, &size);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   std::string text;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   for (int line = 0; line < page.lines; ++line) {
-    text.clear();
-    glyphs.clear();
-    clusters.clear();
     double y = out.geometry.topMargin + line * kLinePitch + kBaseline;
     for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
@@ -160,11 +130,10 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page) {
       text += cellText(cell);
       clusters.push_back({static_cast<int>(text.size() - before), cell.count});
     }
-    if (glyphs.empty()) continue;
-    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(),
-                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
   }
+  cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                         static_cast<int>(glyphs.size()), clusters.data(),
+                         static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot draw a page", cairo_status(cr));
 }
@@ -181,13 +150,8 @@ void renderPng(CairoOutput& out, const Page& page) {
   double scale = kPngDotsPerInch / 72;
   int width = static_cast<int>(std::ceil(out.geometry.width * scale));
   int height = static_cast<int>(std::ceil(out.geometry.height * scale));
-  cairo_surface_t* surface = pageImage(out, page, width, height, kPngDotsPerInch);
-  std::string path = pngPagePath(out.path, page.number);
-  StreamTarget target{createFile(path), &path};
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFile, &target);
-  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot write a PNG image", status);
-  os::closeFile(target.fd, os::IoKind::Write, path);
-  cairo_surface_destroy(surface);
+  putPngPage(*out.png, pageImage(out, page, width, height, kPngDotsPerInch),
+             pngPagePath(out.path, page.number));
 }
 
 }  // namespace
@@ -207,8 +171,9 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.pdf = nullptr;
   out.face = findFont();
   out.fontWidth = pitchWidth(out.face);
+  if (kind == ImageKind::Png) out.png = startPngPages();
   if (kind != ImageKind::Pdf) return;
-  out.fd = createFile(path);
+  out.fd = os::createFile(path.c_str());
   startPdf(out);
 }
 
@@ -222,13 +187,14 @@ void openCairoStream(CairoOutput& out, const std::string& path, const PageGeomet
 
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
                            double dotsPerInch) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot make a page image", cairo_surface_status(surface));
   cairo_t* cr = cairo_create(surface);
   double scale = dotsPerInch / 72;
   cairo_scale(cr, scale, scale);
-  drawPage(out, cr, page);
+  // Dots place every glyph on its cell anyway: the font keeps its own proportions.
+  drawPage(out, cr, page, kFontSize);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return surface;
@@ -240,7 +206,9 @@ void renderPage(CairoOutput& out, const Page& page) {
     return;
   }
   cairo_t* cr = cairo_create(out.pdf);
-  drawPage(out, cr, page);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  drawPage(out, cr, page, out.fontWidth);
   cairo_show_page(cr);
   cairo_destroy(cr);
   if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
@@ -248,6 +216,7 @@ void renderPage(CairoOutput& out, const Page& page) {
 }
 
 void closeCairoOutput(CairoOutput& out) {
+  if (out.png) finishPngPages(*out.png);
   if (out.pdf) {
     cairo_surface_finish(out.pdf);
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)

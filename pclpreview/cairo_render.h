@@ -1,6 +1,6 @@
 // Draws pages with cairo, in DejaVu Sans Mono found through fontconfig: into one PDF (a file, or a
 // stream handed out in pieces), into one PNG file per page, or into page images for the caller.
-// Each page is written out when it ends.
+// Each page is written out when it ends; a PNG page once an encoder has made it, in page order.
 #pragma once
 
 #include <cairo.h>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "pclpreview/page_layout.h"
+#include "pclpreview/png_pages.h"
 
 namespace pclpreview {
 
@@ -33,12 +34,14 @@ struct CairoOutput {
   int fd;                  // the open PDF file; -1 for a PDF stream
   PdfStream stream;        // where a PDF stream goes
   cairo_surface_t* pdf;    // the PDF surface, written through `fd`
+  PngPagesPtr png;         // PNG pages on their way to their files
   cairo_font_face_t* face; // DejaVu Sans Mono
   double fontWidth;        // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
 };
 
-// Creates the PDF file (or nothing yet for PNG and images) and finds the font; ends the program on failure.
+// Creates the PDF file (for PNG starts the encoders; for images nothing yet) and finds the font;
+// ends the program on failure.
 // `out` must stay where it is until it is closed: the PDF surface writes through it.
 void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
                      const PageGeometry& geometry);
@@ -49,12 +52,13 @@ void openCairoStream(CairoOutput& out, const std::string& path, const PageGeomet
 
 void renderPage(CairoOutput& out, const Page& page);
 
-// The page drawn into a new white RGB image of `width` x `height` dots at `dotsPerInch`, the
-// sheet's top left at the image's; the caller destroys it.
+// The page's ink drawn into a new A8 image (one byte a dot: 0 where the paper stays white, 255
+// where it is black) of `width` x `height` dots at `dotsPerInch`, the sheet's top left at the
+// image's; the caller destroys it.
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
                            double dotsPerInch);
 
-// Finishes and closes the PDF.
+// Finishes and closes the PDF, or writes the last PNG pages.
 void closeCairoOutput(CairoOutput& out);
 
 // The file that page `number` of a PNG output goes to: "NAME.png" gives "NAME-3.png" for page 3.

@@ -14,6 +14,7 @@
 #include "pclpreview/preview.h"
 #include "pclpreview/symbol_sets.h"
 #include "pclpreview/text_view.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/test_files.h"
 
 namespace pclpreview {
@@ -145,6 +146,34 @@ TEST(CairoFont, CoversEveryGlyphOfTheThreeSets) {
           << static_cast<uint32_t>(glyph);
     }
   FcPatternDestroy(match);
+}
+
+// Read by libpng, a page is an 8-bit grey image of the whole A4 sheet at 150 dpi: black ink in the
+// one cell that holds a letter, white paper everywhere else.
+TEST_F(CairoRender, PngPageIsGreyInkOnWhitePaper) {
+  render("\r\n\r\n     X", dir_ + "/x.png");
+  testsupport::PngFile png = testsupport::readPng(dir_ + "/x-1.png");
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.colourType, 0);  // grey
+  EXPECT_EQ(png.bitDepth, 8);
+  PageGeometry g = geometryFor(Paper::A4);
+  double scale = kPngDotsPerInch / 72;
+  ASSERT_EQ(png.width, static_cast<int>(std::ceil(g.width * scale)));
+  ASSERT_EQ(png.height, static_cast<int>(std::ceil(g.height * scale)));
+  int x0 = static_cast<int>(std::lround((g.leftEdge + 5 * kColumnPitch) * scale));
+  int y0 = static_cast<int>(std::lround((g.topMargin + 2 * kLinePitch) * scale));
+  int x1 = x0 + static_cast<int>(kColumnPitch * scale);
+  int y1 = y0 + static_cast<int>(kLinePitch * scale);
+  int darkest = 255;
+  int inkOutside = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      bool inCell = x >= x0 && x < x1 && y >= y0 && y < y1;
+      if (inCell) darkest = std::min(darkest, static_cast<int>(png.at(x, y)));
+      if (!inCell && png.at(x, y) != 255) ++inkOutside;
+    }
+  EXPECT_LT(darkest, 32);
+  EXPECT_EQ(inkOutside, 0);
 }
 
 TEST_F(CairoRender, PngPagesAreNumberedFiles) {

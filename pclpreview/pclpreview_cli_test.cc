@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -168,6 +169,8 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
       {{in, in}, 2, "only one input file"},
       {{dir_ + "/missing.pcl"}, 2, "cannot open " + dir_ + "/missing.pcl: No such file"},
       {{"-o", dir_ + "/no/such/dir/x.pdf", in}, 3, "cannot create"},
+      {{"-o", dir_ + "/no/such/dir/x.png", in}, 3,
+       "cannot create " + dir_ + "/no/such/dir/x-1.png"},
   };
   for (const Row& row : rows) {
     Result r = run(row.args);
@@ -242,6 +245,15 @@ TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {
   Result image = run({"-o", pdf, in});
   EXPECT_EQ(image.exitCode, 101);
   EXPECT_NE(image.err.find("pclpreview: cannot write to " + pdf), std::string::npos) << image.err;
+  // The second of three PNG pages on a full disk: the first is whole, the third never written.
+  std::string pages = fixture("pages.pcl", "one\ftwo\fthree\f");
+  std::string second = dir_ + "/page-2.png";
+  std::filesystem::create_symlink("/dev/full", second);
+  Result png = run({"-o", dir_ + "/page.png", pages});
+  EXPECT_EQ(png.exitCode, 101);
+  EXPECT_NE(png.err.find("pclpreview: cannot write to " + second), std::string::npos) << png.err;
+  EXPECT_EQ(testsupport::readPng(dir_ + "/page-1.png").error, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/page-3.png"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-14-dev          # libFuzzer for the fuzz targets
   libvterm-dev                      # the terminal emulator of the end-to-end tests
   libcairo2-dev libfontconfig1-dev fonts-dejavu-core libpaper-dev   # pclpreview
+  zlib1g-dev libpng-dev             # PNG pages written; read back by the tests
   poppler-utils strace              # PDF text read back; printer failures injected, writes counted
   libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
   cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need

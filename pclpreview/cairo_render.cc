@@ -146,12 +146,27 @@ void startPdf(CairoOutput& out) {
   cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, os::programName().c_str());
 }
 
+// Draws the page's ink into `image`, a clear A8 image at `dotsPerInch` with the sheet's top left
+// at its own.
+void drawImage(CairoOutput& out, const Page& page, cairo_surface_t* image, double dotsPerInch) {
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot make a page image", cairo_surface_status(image));
+  cairo_t* cr = cairo_create(image);
+  double scale = dotsPerInch / 72;
+  cairo_scale(cr, scale, scale);
+  // Dots place every glyph on its cell anyway: the font keeps its own proportions.
+  drawPage(out, cr, page, kFontSize);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+}
+
 void renderPng(CairoOutput& out, const Page& page) {
   double scale = kPngDotsPerInch / 72;
   int width = static_cast<int>(std::ceil(out.geometry.width * scale));
   int height = static_cast<int>(std::ceil(out.geometry.height * scale));
-  putPngPage(*out.png, pageImage(out, page, width, height, kPngDotsPerInch),
-             pngPagePath(out.path, page.number));
+  cairo_surface_t* image = newPngImage(*out.png, width, height);
+  drawImage(out, page, image, kPngDotsPerInch);
+  putPngPage(*out.png, image, pngPagePath(out.path, page.number));
 }
 
 }  // namespace
@@ -187,17 +202,9 @@ void openCairoStream(CairoOutput& out, const std::string& path, const PageGeomet
 
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
                            double dotsPerInch) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-    cairoFailure("cannot make a page image", cairo_surface_status(surface));
-  cairo_t* cr = cairo_create(surface);
-  double scale = dotsPerInch / 72;
-  cairo_scale(cr, scale, scale);
-  // Dots place every glyph on its cell anyway: the font keeps its own proportions.
-  drawPage(out, cr, page, kFontSize);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  return surface;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  drawImage(out, page, image, dotsPerInch);
+  return image;
 }
 
 void renderPage(CairoOutput& out, const Page& page) {

@@ -24,8 +24,12 @@ using PngPagesPtr = std::unique_ptr<PngPages, PngPagesDeleter>;
 // single core (the caller then encodes each page itself).
 PngPagesPtr startPngPages();
 
-// Takes `image` (an A8 surface of ink, destroyed when encoded) for the file `path`, writes the
-// pages that are done by now, and waits for the oldest when too many are in flight.
+// A clear A8 image of `width` x `height` dots for a page's ink, over memory that earlier pages gave
+// back: fresh memory is faulted in page by page, each time with every core of the program told.
+cairo_surface_t* newPngImage(PngPages& pages, int width, int height);
+
+// Takes `image` (from newPngImage, its ink drawn; destroyed when encoded) for the file `path`,
+// writes the pages that are done by now, and waits for the oldest when too many are in flight.
 void putPngPage(PngPages& pages, cairo_surface_t* image, const std::string& path);
 
 // Writes the rest of the pages as they are done and ends the encoders.

@@ -40,7 +40,8 @@ TEST(PngPages, EveryPageGoesToItsOwnFile) {
   testsupport::TempDir dir("png_pages_test");
   PngPagesPtr pages = startPngPages();
   for (int n = 1; n <= kPages; ++n) {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, 30 + n, 20);
+    // Two sizes by turns: memory given back is taken again only for an image of its size.
+    cairo_surface_t* image = newPngImage(*pages, 30 + 20 * (n % 2), 20);
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
     cairo_t* cr = cairo_create(image);
     cairo_set_source_rgba(cr, 0, 0, 0, n * 10 / 255.0);
@@ -55,7 +56,7 @@ TEST(PngPages, EveryPageGoesToItsOwnFile) {
     testsupport::PngFile png =
         testsupport::readPng(dir.path() / ("page-" + std::to_string(n) + ".png"));
     ASSERT_EQ(png.error, "") << n;
-    EXPECT_EQ(png.width, 30 + n);
+    EXPECT_EQ(png.width, 30 + 20 * (n % 2));
     EXPECT_EQ(png.at(0, 0), 255 - n * 10) << n;
     EXPECT_EQ(png.at(png.width - 1, png.height - 1), 255 - n * 10) << n;
   }

@@ -2,15 +2,17 @@
 # Benchmark, not a test: renders the same stream of listing pages to one PDF and to PNG pages, side
 # by side in one run, and prints pages per second and peak memory (maximum resident set size from
 # /usr/bin/time -v) for each. The peak must stay flat as the page count grows, since every page is
-# written out when it ends.
+# written out when it ends. Each is run REPEAT times (default 3): the fastest run's time and the
+# largest peak are shown, as other work on the machine only ever slows a run down.
 # Needs bash 5 (EPOCHREALTIME), GNU time (/usr/bin/time, Debian: time), bc and pdfinfo
 # (poppler-utils).
-# Usage: pages_per_second.sh PCLPREVIEW [PAGES...]   (default pages: 100 1000)
+# Usage: [REPEAT=n] pages_per_second.sh PCLPREVIEW [PAGES...]   (default pages: 100 1000)
 set -euo pipefail
 bin=${1:?usage: $0 path/to/pclpreview [pages...]}
 shift
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000)
+repeat=${REPEAT:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,14 +24,21 @@ page=""
 for _ in $(seq 64); do page+="$line"; done
 page="${page%$'\r\n'}"$'\f'
 
-# Runs pclpreview on stream $1 into $2 and sets `seconds` and `rss` (kB).
+# Runs pclpreview on stream $1 into $2, $repeat times, and sets `seconds` (the fastest run) and
+# `rss` (kB, the largest peak). $3 is a folder to empty before each run.
 measure() {
-  local start end
-  start=$EPOCHREALTIME
-  /usr/bin/time -v -o "$work/time" "$bin" -o "$2" "$1"
-  end=$EPOCHREALTIME
-  seconds=$(echo "$end - $start" | bc -l)
-  rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+  local start end run took peak
+  seconds="" rss=0
+  for ((run = 0; run < repeat; run++)); do
+    [ -z "${3:-}" ] || rm -f "$3"/*
+    start=$EPOCHREALTIME
+    /usr/bin/time -v -o "$work/time" "$bin" -o "$2" "$1"
+    end=$EPOCHREALTIME
+    took=$(echo "$end - $start" | bc -l)
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
+    if [ -z "$seconds" ] || [ "$(echo "$took < $seconds" | bc -l)" -eq 1 ]; then seconds=$took; fi
+    [ "$peak" -le "$rss" ] || rss=$peak
+  done
 }
 
 printf '%8s %6s %10s %12s %14s\n' pages format seconds pages/second "peak RSS (kB)"
@@ -41,12 +50,11 @@ for n in "${counts[@]}"; do
   measure "$stream" "$work/out.pdf"
   pages=$(pdfinfo "$work/out.pdf" | awk '/^Pages:/ { print $2 }')
   [ "$pages" -eq "$n" ] || { echo "expected $n pages, the PDF has $pages" >&2; exit 1; }
-  printf '%8d %6s %10.2f %12.0f %14d\n' "$n" PDF "$seconds" "$(echo "$n / $seconds" | bc -l)" \
-    "$rss"
   pdfRate=$(echo "$n / $seconds" | bc -l)
+  printf '%8d %6s %10.2f %12.0f %14d\n' "$n" PDF "$seconds" "$pdfRate" "$rss"
 
   mkdir "$work/png"
-  measure "$stream" "$work/png/out.png"
+  measure "$stream" "$work/png/out.png" "$work/png"
   pages=$(find "$work/png" -name 'out-*.png' | wc -l)
   [ "$pages" -eq "$n" ] || { echo "expected $n PNG pages, there are $pages" >&2; exit 1; }
   pngRate=$(echo "$n / $seconds" | bc -l)

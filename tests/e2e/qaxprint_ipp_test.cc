@@ -361,14 +361,20 @@ std::string longListing() {
 }
 
 // Runs qaxprint NAME with LPT1 (and `env`) in a terminal of the harness; its exit code.
-int printListing(const fs::path& dir, const std::string& name, const std::string& lpt1,
-                 std::string* screen = nullptr, const std::vector<std::string>& env = {}) {
+// qaxprint run in `dir` on listing `name` with LPT1=`lpt1` and the further variables `env`.
+e2e::RunOptions qaxprintOptions(const fs::path& dir, const std::string& name,
+                                const std::string& lpt1, const std::vector<std::string>& env = {}) {
   e2e::RunOptions o;
   o.argv = {e2e::programPath("qaxprint"), name};
   o.env = env;
   o.env.push_back("LPT1=" + lpt1);
   o.cwd = dir.string();
-  e2e::Session s(o);
+  return o;
+}
+
+int printListing(const fs::path& dir, const std::string& name, const std::string& lpt1,
+                 std::string* screen = nullptr, const std::vector<std::string>& env = {}) {
+  e2e::Session s(qaxprintOptions(dir, name, lpt1, env));
   int code = s.waitExit(kLong);
   if (screen) *screen = s.screenText() + "\n" + s.stderrText();
   return code;
@@ -554,11 +560,7 @@ TEST_F(QaxprintIpp, EachDocumentFormat) {
 // once, with the probe's single blank as its first byte.
 TEST_F(QaxprintIpp, PrinterSwitchedOnAtThePrompt) {
   IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
-  e2e::RunOptions o;
-  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
-  o.env = {"LPT1=" + printer.uri()};
-  o.cwd = dir_.string();
-  e2e::Session s(o);
+  e2e::Session s(qaxprintOptions(dir_, "DEMO", printer.uri()));
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
   EXPECT_NE(s.rowText(19).find(": connection refused;"), std::string::npos)
       << s.screenText();
@@ -626,12 +628,8 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].off);
     ASSERT_EQ(ippOperation(dir_, cases[i].off, cups.queueUri("qaxq")), "");
-    e2e::RunOptions o;
-    o.argv = {e2e::programPath("qaxprint"), "DEMO"};
-    o.env = cups.clientEnvironment();
-    o.env.push_back("LPT1=" + cups.queueUri("qaxq"));
-    o.cwd = dir_.string();
-    e2e::Session s(o);
+    e2e::Session s(
+        qaxprintOptions(dir_, "DEMO", cups.queueUri("qaxq"), cups.clientEnvironment()));
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
     s.type("x");
     s.settle();
@@ -669,11 +667,7 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
     IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / command.stem(),
                        command.string());
     ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
-    e2e::RunOptions o;
-    o.argv = {e2e::programPath("qaxprint"), "DEMO"};
-    o.env = {"LPT1=" + printer.uri()};
-    o.cwd = dir_.string();
-    e2e::Session s(o);
+    e2e::Session s(qaxprintOptions(dir_, "DEMO", printer.uri()));
     ASSERT_EQ(s.waitExit(kLong), cases[i].exitCode) << s.screenText() << s.stderrText();
     EXPECT_NE(s.stderrText().find(cases[i].says), std::string::npos) << s.stderrText();
     EXPECT_TRUE(isFatalReport(s.stdoutText(), cases[i].exitCode));
@@ -702,11 +696,7 @@ TEST_F(QaxprintIpp, SchemeInAnyLetterCase) {
 TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {
   IppPrinter printer("image/jpeg", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
-  e2e::RunOptions o;
-  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
-  o.env = {"LPT1=" + printer.uri()};
-  o.cwd = dir_.string();
-  e2e::Session s(o);
+  e2e::Session s(qaxprintOptions(dir_, "DEMO", printer.uri()));
   ASSERT_EQ(s.waitExit(kLong), 162) << s.screenText() << s.stderrText();
   EXPECT_NE(s.stderrText().find("takes none of PCL, PDF and PWG raster; it takes "),
             std::string::npos)
@@ -737,12 +727,9 @@ TEST_F(QaxprintIpp, IppOverTls) {
   std::thread hangUp([server] {
     for (int c; (c = accept(server, nullptr, nullptr)) >= 0;) close(c);
   });
-  e2e::RunOptions o;
-  o.argv = {e2e::programPath("qaxprint"), "DEMO"};
-  o.env = {"HOME=" + dir_.string(),
-           "LPT1=ipps://127.0.0.1:" + std::to_string(port) + "/ipp/print"};
-  o.cwd = dir_.string();
-  e2e::Session s(o);
+  e2e::Session s(
+      qaxprintOptions(dir_, "DEMO", "ipps://127.0.0.1:" + std::to_string(port) + "/ipp/print",
+                      {"HOME=" + dir_.string()}));
   EXPECT_EQ(s.waitExit(kLong), 162) << s.screenText();
   EXPECT_NE(s.stderrText().find("cannot make a secure (TLS) connection to the printer"),
             std::string::npos)

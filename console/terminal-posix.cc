@@ -23,7 +23,8 @@
 namespace console {
 namespace {
 
-constexpr int kCursorReportTimeoutMs = 300;  // how long a terminal may take to say where its cursor is
+// How long a terminal may take to say where its cursor is.
+constexpr int kCursorReportTimeoutMs = 300;
 constexpr const char* kTerminalPath = "/dev/tty";
 
 // The signals whose default action ends the program; the terminal is restored before each takes
@@ -63,7 +64,7 @@ TerminalModule term;
 volatile sig_atomic_t resizedFlag = 0;      // SIGWINCH came
 volatile sig_atomic_t interruptedFlag = 0;  // SIGINT came
 volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1: none
-volatile sig_atomic_t rawMode = 0;          // the terminal is in raw mode: its settings need restoring
+volatile sig_atomic_t rawMode = 0;          // raw mode is on: the settings need restoring
 volatile sig_atomic_t hangupFinishes = 0;   // a hang-up only stops the drawing (a job under way)
 volatile sig_atomic_t hungUpFlag = 0;       // SIGHUP came while hangupFinishes was on
 
@@ -161,7 +162,8 @@ void installHandler(int signal, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  if (sigaction(signal, &action, nullptr) != 0) terminalFailed("set up signals for", errno, os::IoKind::Read);
+  if (sigaction(signal, &action, nullptr) != 0)
+    terminalFailed("set up signals for", errno, os::IoKind::Read);
 }
 
 // An ending signal that the program was started with ignored (nohup) stays ignored.
@@ -284,7 +286,8 @@ bool openTerminal(TerminalStart& start, std::string& error) {
     term.fd = -1;
     return false;
   }
-  if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) terminalFailed("set up", errno, os::IoKind::Read);
+  if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    terminalFailed("set up", errno, os::IoKind::Read);
   const char* type = std::getenv("TERM");
   term.linuxConsole = type != nullptr && std::string_view(type) == "linux";
   term.noColor = environmentSet("NO_COLOR");

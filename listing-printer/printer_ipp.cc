@@ -106,7 +106,6 @@ struct IppState {
 };
 IppState ipp;
 
-bool startsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 // qaxprint cannot ask for a password on its screen: a printer that wants one is refused it.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
@@ -453,11 +452,12 @@ void startDocument() {
     return;
   }
   pclpreview::openCairoOutput(ipp.cairo, pclpreview::ImageKind::Image, ipp.name, geometry);
-  const char* mediaName = ipp.paper == pclpreview::Paper::A4 ? kMedia[0].pwgName : kMedia[1].pwgName;
+  const char* mediaName =
+      ipp.paper == pclpreview::Paper::A4 ? kMedia[0].pwgName : kMedia[1].pwgName;
   if (!cupsRasterInitPWGHeader(&ipp.header, pwgMediaForPWG(mediaName), ipp.rasterType,
                                ipp.dotsPerInch, ipp.dotsPerInch, "one-sided", nullptr))
-    fatal(kGeneralFailure, "cannot make a raster page header: " + std::string(cupsLastErrorString()),
-          {});
+    fatal(kGeneralFailure,
+          "cannot make a raster page header: " + std::string(cupsLastErrorString()), {});
   ipp.row.resize(ipp.header.cupsBytesPerLine);
   ipp.raster = cupsRasterOpenIO(writeRaster, nullptr, CUPS_RASTER_WRITE_PWG);
   if (!ipp.raster) fatal(kGeneralFailure, "cannot start the raster document", {});
@@ -509,7 +509,7 @@ void endDocument() {
 bool reportsMediaOut(ipp_attribute_t* reasons) {
   for (int i = 0; i < ippGetCount(reasons); ++i) {
     std::string_view r = ippGetString(reasons, i, nullptr);
-    if ((startsWith(r, "media-empty") || startsWith(r, "media-needed")) &&
+    if ((r.starts_with("media-empty") || r.starts_with("media-needed")) &&
         !r.ends_with("-report"))
       return true;
   }
@@ -551,7 +551,7 @@ void waitForJob(int jobId, os::CodeLocation where) {
 // ipp:// and ipps:// are URL schemes, taken in any letter case as socket:// is.
 bool isIppDestination(std::string_view lpt1) {
   return os::startsWithIgnoringCase(lpt1, "ipp://") ||
-         os::startsWithIgnoringCase(lpt1, "ipps://") || startsWith(lpt1, "cups:");
+         os::startsWithIgnoringCase(lpt1, "ipps://") || lpt1.starts_with("cups:");
 }
 
 void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs,
@@ -561,7 +561,7 @@ void open(std::string_view lpt1, int probeTimeoutMs, int jobTimeoutMs,
   ipp.jobTimeoutMs = jobTimeoutMs;
   ipp.beforeBlocking = beforeBlocking;
   ipp.name = lpt1;
-  ipp.fromCups = startsWith(lpt1, "cups:");
+  ipp.fromCups = lpt1.starts_with("cups:");
   if (ipp.fromCups)
     ipp.cupsName = lpt1.substr(5);
   else

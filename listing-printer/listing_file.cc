@@ -10,6 +10,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/system.h"
 #include "os/text.h"
 
 namespace listing {
@@ -96,9 +97,7 @@ void open(const std::string& path) {
   reader.path = path;
   // Something else put under the name since the existence test must neither block the open (a
   // FIFO without a writer) nor feed the printer forever (/dev/zero): only a regular file is read.
-  int fd;
-  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     int err = errno;
     os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,

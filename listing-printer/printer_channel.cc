@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,8 +31,6 @@
 
 namespace printer {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The probe asks whether a printer is there at all; during the job a slow printer may hold a
 // write back for a while (a page feed, a long graphics line) before it takes more; a print server
@@ -434,7 +432,7 @@ int writeWhole(std::string_view bytes, int timeoutMs) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   bool waiting = false;      // refused since the last progress; the clock runs from `since`
-  Clock::time_point since;
+  int64_t since = 0;
   bool polled = false;       // the last refusal came right after a poll that said "ready"
   bool pollUseless = false;  // the driver says "ready" and still refuses: pause instead
   while (left > 0) {
@@ -451,12 +449,11 @@ int writeWhole(std::string_view bytes, int timeoutMs) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     if (!waiting) {
       waiting = true;
-      since = Clock::now();
+      since = os::monotonicMs();
       // The printer holds the program back: the caller shows what it has done so far.
       if (channel.beforeBlocking) channel.beforeBlocking();
     }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
-    int remaining = timeoutMs - static_cast<int>(waited.count());
+    int remaining = static_cast<int>(timeoutMs - (os::monotonicMs() - since));
     if (remaining <= 0) return ETIMEDOUT;
     if (polled) pollUseless = true;
     struct pollfd pfd = {channel.fd, POLLOUT, 0};
@@ -509,15 +506,14 @@ void drainSocket(int fd, const std::string& what, os::CodeLocation where) {
     brokeOff(pending != 0 ? pending : err);
   }
   bool serverClosed = false;  // it has sent its end: it reads on, or it has reset already
-  Clock::time_point since = Clock::now();  // when it last took some of the job
+  int64_t since = os::monotonicMs();  // when it last took some of the job
   for (;;) {
     if (int err = pendingError(); err != 0) brokeOff(err);
     int now = unacknowledgedBytes(fd, what, where);
-    if (now < left) since = Clock::now();
+    if (now < left) since = os::monotonicMs();
     left = now;
     if (left == 0 && serverClosed) return;
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
-    int remaining = channel.drainTimeoutMs - static_cast<int>(waited.count());
+    int remaining = static_cast<int>(channel.drainTimeoutMs - (os::monotonicMs() - since));
     if (remaining <= 0) {
       if (left == 0) return;  // all taken; the server keeps the connection and says nothing
       os::fatalIoError(kWriteFault,

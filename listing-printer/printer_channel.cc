@@ -155,6 +155,14 @@ void setNotConnected(int err) {
                    os::codeLocation(), kAcceptedForms);
 }
 
+// The number the text writes in decimal digits and nothing else, at most `maxDigits` of them; 0
+// for any other text.
+int decimalValue(std::string_view text, size_t maxDigits) {
+  bool digits = !text.empty() && text.size() <= maxDigits &&
+                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? std::stoi(std::string(text)) : 0;
+}
+
 bool isNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
 }
@@ -193,10 +201,7 @@ void parseSocket(std::string_view lpt1) {
     if (after.front() != ':')
       badDestination(lpt1, "\"" + std::string(after) + "\" follows the address");
     port = after.substr(1);
-    bool digits = !port.empty() && port.size() <= 5 &&
-                  std::all_of(port.begin(), port.end(),
-                              [](char c) { return c >= '0' && c <= '9'; });
-    int number = digits ? std::stoi(std::string(port)) : 0;
+    int number = decimalValue(port, 5);
     if (number < 1 || number > 65535)
       badDestination(lpt1, "the port \"" + std::string(port) + "\" is no number from 1 to 65535");
   }
@@ -247,11 +252,7 @@ void readTimeouts() {
   int jobMs = kJobTimeoutMs;
   const char* value = std::getenv(kTimeoutVariable);
   if (value && *value) {
-    std::string_view text = value;
-    bool digits = text.size() <= 8 && std::all_of(text.begin(), text.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
-    jobMs = digits ? std::stoi(std::string(text)) : 0;
+    jobMs = decimalValue(value, 8);
     if (jobMs < 1 || jobMs > kLongestTimeoutMs)
       os::fatalIoError(kBadSettingError,
                        std::string(kTimeoutVariable) + " \"" + value +

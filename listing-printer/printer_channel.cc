@@ -624,10 +624,6 @@ std::string_view notConnectedReason() {
   return channel.kind == Kind::Ipp ? ipp::notConnectedReason() : channel.notConnected;
 }
 
-}  // namespace printer
-
-namespace printer {
-
 bool isDestination(const struct stat& file) {
   if (channel.kind == Kind::Socket || channel.kind == Kind::Ipp) return false;
   struct stat st;

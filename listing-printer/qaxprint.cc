@@ -40,6 +40,7 @@ struct ListingPrinterState {
   os::CommandLine commandLine;  // the parameters and the program's own path
   std::string listingName;      // the listing's name without ".APP": typed at most 25 characters,
                                 // from the first parameter at most 255
+  std::string listingPath;      // the file the name was found as, by the existence test
   bool parameterMode = false;   // the next name comes from the first parameter, not the keyboard
   bool authorMode = false;      // "+a": the author line and the trailer are printed
   bool keepHead = false;        // "+k": the listing's head is printed too
@@ -90,6 +91,7 @@ void parseOptions(int argc, const char* const* argv) {
   // Ctrl-Break is an ordinary key here: it must not end a job half printed.
   console::setBreakCheck(false);
   program.listingName.clear();
+  program.listingPath.clear();
   program.parameterMode = false;
   program.authorMode = false;
   program.keepHead = false;
@@ -155,7 +157,8 @@ void askListingName() {
     }
     if (program.listingName.empty()) leaveProgram(3);
 
-    program.listingFound = listingOpens(resolveListingPath(program.listingName));
+    program.listingPath = resolveListingPath(program.listingName);
+    program.listingFound = listingOpens(program.listingPath);
     if (program.listingFound) return;
     if (program.parameterMode) {
       console::setForeground(console::kYellow + console::kBlink);
@@ -186,7 +189,7 @@ void reportMissingHeadMarker() {
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
 // be lost: it is refused before the printer gets its first byte.
 void refusePrinterFile() {
-  const std::string path = resolveListingPath(program.listingName);
+  const std::string& path = program.listingPath;
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !printer::isDestination(st)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),

@@ -12,8 +12,10 @@ namespace listing {
 namespace {
 
 constexpr int kPollMs = 50;  // between two looks at the keyboard while the operator prompt waits
-constexpr int kHintRow = 10;       // of the prompt's window: screen row 19, left empty by the prompt
-constexpr size_t kHintWidth = 78;  // the longest line the row takes, with a blank at each end
+// The hint's row of the prompt's window (screen row 19, left empty by the prompt), and the longest
+// line the row takes, with a blank at each end.
+constexpr int kHintRow = 10;
+constexpr size_t kHintWidth = 78;
 
 void showOperatorPrompt() {
   console::writeLineEnd();
@@ -63,7 +65,8 @@ void probePrinter() {
     // The screen is cleared on the way out: standard error keeps the reason, whole.
     if (key == console::kKeyEscape) {
       clearLowerScreen();
-      os::fatalError(1, notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
+      os::fatalError(1,
+                     notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
     }
   }
 }

@@ -1,9 +1,9 @@
 // The author line in front of the listing and the German trailer behind it ("+a").
 #pragma once
 
-#include <iterator>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <string_view>
 

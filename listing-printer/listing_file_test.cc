@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "os/text.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -96,9 +96,7 @@ TEST_F(ListingPath, NameAndExtensionInAnyLetterCase) {
 TEST_F(ListingPath, AbsolutePaths) {
   const std::string root = fs::current_path().string();
   std::string capitals = root + "/SUB/CLOCK";
-  std::transform(capitals.begin(), capitals.end(), capitals.begin(), [](char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  });
+  std::ranges::transform(capitals, capitals.begin(), os::asciiUpper);
   EXPECT_EQ(resolveListingPath(root + "/Sub/clock"), root + "/sub/CLOCK.APP");
   EXPECT_EQ(resolveListingPath(capitals), root + "/sub/CLOCK.APP");
   EXPECT_EQ(resolveListingPath(root + "/NOSUCH/clock"), root + "/NOSUCH/clock.APP");

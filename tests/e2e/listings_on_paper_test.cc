@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "os/text.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/test_files.h"
 
@@ -92,8 +92,7 @@ void Listings::expectOnPaper(const fs::path& file) {
   SCOPED_TRACE(file.string());
   const std::string source = readFile(file);
   ASSERT_FALSE(source.empty());
-  std::string lower = file.stem().string();
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = os::asciiLowered(file.stem().string());
   const fs::path printed = dir_ / (lower + ".pcl");
 
   e2e::RunOptions print;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/text.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/fatal_report.h"
 #include "tests/support/loopback.h"
@@ -988,10 +988,7 @@ void Qaxprint::expectListingPrints(const fs::path& file) {
   SCOPED_TRACE(file.string());
   const std::string source = readFile(file);
   ASSERT_FALSE(source.empty());
-  std::string lower = file.stem().string();
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  });
+  const std::string lower = os::asciiLowered(file.stem().string());
   std::string kept;
   for (bool keep : {true, false}) {
     SCOPED_TRACE(keep ? "+k" : "without +k");

@@ -136,10 +136,8 @@ TEST_F(Listings, ProjectListingsOnPaper) {
 
 // Listings as users keep them, from public collections, where they lie beside the project.
 TEST_F(Listings, SharedSampleListingsOnPaper) {
-  if (!fs::is_directory(SAMPLES_DIR)) GTEST_SKIP() << testsupport::samplesMissing(SAMPLES_DIR);
-  const std::vector<fs::path> listings = testsupport::listingsIn(SAMPLES_DIR);
-  ASSERT_FALSE(listings.empty()) << SAMPLES_DIR;
-  for (const fs::path& file : listings) expectOnPaper(file);
+  testsupport::checkSharedSamples(SAMPLES_DIR,
+                                  [this](const fs::path& file) { expectOnPaper(file); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Small file helpers the tests share: whole files read and written, a directory's names and
-// listings, a fresh directory that removes itself (and a test that runs in one), the check before a
-// test uses a device, and glibc's iconv as an oracle for single bytes.
+// listings, the shared sample listings tried where they lie, a fresh directory that removes itself
+// (and a test that runs in one), the check before a test uses a device, and glibc's iconv as an
+// oracle for single bytes.
 #pragma once
 
 #include <iconv.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -51,11 +53,18 @@ inline std::vector<std::filesystem::path> listingsIn(const std::filesystem::path
   return listings;
 }
 
-// Why the shared sample listings are not tried: they lie beside the project only in its own
-// workplace, not in a clone of it.
-inline std::string samplesMissing(const std::filesystem::path& dir) {
-  return "no shared sample listings at " + dir.string() +
-         " (they lie beside the project only in its workplace): the project's own are tried";
+// Runs `check` on each of the shared sample listings in `dir`, listings as users keep them from
+// public collections. They lie beside the project only in its own workplace, not in a clone of it:
+// there the test is skipped, and says why.
+inline void checkSharedSamples(const std::filesystem::path& dir,
+                               const std::function<void(const std::filesystem::path&)>& check) {
+  if (!std::filesystem::is_directory(dir))
+    GTEST_SKIP() << "no shared sample listings at " << dir.string()
+                 << " (they lie beside the project only in its workplace): the project's own are "
+                    "tried";
+  const std::vector<std::filesystem::path> listings = listingsIn(dir);
+  ASSERT_FALSE(listings.empty()) << dir.string();
+  for (const std::filesystem::path& file : listings) check(file);
 }
 
 // Whether the path names a character device (/dev/full, /dev/zero). A test checks this before it

@@ -18,17 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::readFile;
+using testsupport::splitLines;
 
 constexpr std::chrono::seconds kLong(30);
-
-std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
-    lines.push_back(text.substr(start, at - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
 // character, but for \133 (the calculator's Σ): the printer's table has no row for 128 to 159, so

@@ -40,6 +40,7 @@ using testsupport::isFatalReport;
 using testsupport::readFile;
 using testsupport::rowWith;
 using testsupport::showsOperatorPrompt;
+using testsupport::splitLines;
 using testsupport::unusedPort;
 using testsupport::writeFile;
 
@@ -392,18 +393,9 @@ std::vector<std::string> pagesOf(const std::string& text) {
   return pages;
 }
 
-std::vector<std::string> linesOf(const std::string& page) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = page.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(page.substr(start, nl - start));
-  if (start < page.size()) lines.push_back(page.substr(start));
-  return lines;
-}
-
 std::string withoutTrailingBlanks(const std::string& text) {
   std::string out;
-  for (const std::string& line : linesOf(text)) {
+  for (const std::string& line : splitLines(text, "\n")) {
     size_t end = line.find_last_not_of(' ');
     out += (end == std::string::npos ? "" : line.substr(0, end + 1)) + "\n";
   }
@@ -461,7 +453,7 @@ void expectRasterShowsTheTextView(const fs::path& document, const std::string& t
             first = static_cast<int>(x);
       return first;
     };
-    std::vector<std::string> lines = linesOf(want[page]);
+    std::vector<std::string> lines = splitLines(want[page], "\n");
     for (int line = 0; line < letter.lines; ++line) {
       std::string text = line < static_cast<int>(lines.size()) ? lines[size_t(line)] : "";
       size_t column = text.find_first_not_of(' ');

@@ -1,7 +1,7 @@
-// Small file helpers the tests share: whole files read and written, a directory's names and
-// listings, the shared sample listings tried where they lie, a fresh directory that removes itself
-// (and a test that runs in one), the check before a test uses a device, and glibc's iconv as an
-// oracle for single bytes.
+// Small file helpers the tests share: whole files read and written, a text split into its lines, a
+// directory's names and listings, the shared sample listings tried where they lie, a fresh
+// directory that removes itself (and a test that runs in one), the check before a test uses a
+// device, and glibc's iconv as an oracle for single bytes.
 #pragma once
 
 #include <iconv.h>
@@ -34,6 +34,16 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
   out.close();
   EXPECT_TRUE(out) << "cannot write " << path;
+}
+
+// The lines of `text`, each ended by `end` ("\n", "\r\n"); a last line without one counts too.
+inline std::vector<std::string> splitLines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+    lines.push_back(text.substr(start, at - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 // The names in a directory, without "." and ".."; none when it cannot be read.

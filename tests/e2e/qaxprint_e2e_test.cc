@@ -86,29 +86,11 @@ class Qaxprint : public ::testing::Test {
   // The first `count` bytes that reach the FIFO, while the program goes on writing.
   std::string readSome(size_t count) {
     std::string got;
+    char buf[4096];
     while (got.size() < count) {
       pollfd p{reader_, POLLIN, 0};
       if (poll(&p, 1, 30000) != 1) break;
-      char c;
-      ssize_t n = read(reader_, &c, 1);
-      if (n == 1)
-        got += c;
-      else if (n == 0 || errno != EAGAIN)
-        break;
-    }
-    return got;
-  }
-
-  void expectListingPrints(const fs::path& file);
-
-  // Everything that reaches the FIFO until the program closes it.
-  std::string readToEnd() {
-    std::string got;
-    for (;;) {
-      pollfd p{reader_, POLLIN, 0};
-      if (poll(&p, 1, 30000) != 1) break;
-      char buf[4096];
-      ssize_t n = read(reader_, buf, sizeof buf);
+      ssize_t n = read(reader_, buf, std::min(sizeof buf, count - got.size()));
       if (n > 0)
         got.append(buf, static_cast<size_t>(n));
       else if (n == 0 || errno != EAGAIN)
@@ -116,6 +98,10 @@ class Qaxprint : public ::testing::Test {
     }
     return got;
   }
+  // Everything that reaches the FIFO until the program closes it.
+  std::string readToEnd() { return readSome(std::string::npos); }
+
+  void expectListingPrints(const fs::path& file);
 
   testsupport::TempDir tempDir_{"qaxprint_e2e"};
   fs::path dir_ = tempDir_.path();

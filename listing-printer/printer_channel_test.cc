@@ -228,7 +228,8 @@ TEST_F(PrinterChannel, DestinationLockedByAnotherJobIsBusy) {
   ASSERT_GE(fifoReader, 0);
   ASSERT_EQ(fcntl(fifoReader, F_SETFL, 0), 0);
   const Row rows[] = {
-      {"plain file", file, open(file.c_str(), O_RDWR | O_CREAT, 0600), open(file.c_str(), O_RDONLY)},
+      {"plain file", file, open(file.c_str(), O_RDWR | O_CREAT, 0600),
+       open(file.c_str(), O_RDONLY)},
       {"FIFO", fifo, fifoReader, fifoReader},
       {"serial line", tty, open(tty.c_str(), O_RDWR | O_NOCTTY), master},
   };

@@ -379,7 +379,8 @@ TEST_F(LcdpageTest, CreationErrorsStopBeforeTheTitle) {
 // it stays byte for byte as it was, whether Ctrl-Break or SIGTERM ends the program; after Escape
 // it holds the new program and nothing of the longer earlier one.
 TEST_F(LcdpageTest, AClosedDirectoryKeepsTheEarlierFileUntilEscape) {
-  const std::string earlier = "an earlier program, longer than the new one\r\n" + std::string(200, 'x');
+  const std::string earlier =
+      "an earlier program, longer than the new one\r\n" + std::string(200, 'x');
   struct Case {
     const char* what;
     const char* keys;  // typed after "AB"; nullptr: SIGTERM instead

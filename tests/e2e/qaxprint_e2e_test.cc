@@ -715,7 +715,8 @@ TEST_F(Qaxprint, TwoJobsOnOnePrinterComeOutOneAfterTheOther) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   std::vector<std::unique_ptr<e2e::Session>> sessions;
-  for (const Job& job : jobs) sessions.push_back(std::make_unique<e2e::Session>(options({job.name})));
+  for (const Job& job : jobs)
+    sessions.push_back(std::make_unique<e2e::Session>(options({job.name})));
   for (auto& s : sessions) {
     ASSERT_TRUE(s->waitUntil([&] { return showsOperatorPrompt(*s); }, kLong)) << s->screenText();
   }

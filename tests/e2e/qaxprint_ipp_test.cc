@@ -217,7 +217,8 @@ class IppPrinter {
   std::vector<fs::path> documents() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(spool()))
-      if (entry.is_regular_file() && entry.path().filename().string().find('-') != std::string::npos &&
+      if (entry.is_regular_file() &&
+          entry.path().filename().string().find('-') != std::string::npos &&
           entry.file_size() > 0)
         found.push_back(entry.path());
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {

@@ -242,7 +242,6 @@ class IppPrinter {
   ServerProcess server_;
 };
 
-
 // A CUPS scheduler of the test's own: cupsd on 127.0.0.1:port with its configuration, spool and
 // state in `folder`, every operation allowed without a password, stopped by its pid. Its queues
 // are raw ones that pass each document on to an IPP printer.
@@ -362,7 +361,6 @@ std::string longListing() {
   return text;
 }
 
-// Runs qaxprint NAME with LPT1 (and `env`) in a terminal of the harness; its exit code.
 // qaxprint run in `dir` on listing `name` with LPT1=`lpt1` and the further variables `env`.
 e2e::RunOptions qaxprintOptions(const fs::path& dir, const std::string& name,
                                 const std::string& lpt1, const std::vector<std::string>& env = {}) {
@@ -374,6 +372,8 @@ e2e::RunOptions qaxprintOptions(const fs::path& dir, const std::string& name,
   return o;
 }
 
+// Runs qaxprint on listing `name` with LPT1 (and `env`) in a terminal of the harness; its exit
+// code, with its screen and then its errors in `screen`.
 int printListing(const fs::path& dir, const std::string& name, const std::string& lpt1,
                  std::string* screen = nullptr, const std::vector<std::string>& env = {}) {
   e2e::Session s(qaxprintOptions(dir, name, lpt1, env));

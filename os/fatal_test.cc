@@ -1,5 +1,6 @@
 #include "os/fatal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 #include <stdlib.h>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -52,10 +55,12 @@ TEST(FatalIoError, CleanupHookRunsFirst) {
 // The message is one line on standard error after the program's name, once the cleanup hook has
 // given the terminal back; standard output gets no DOS report.
 TEST(FatalError, RestoresFirstThenNamesTheProgramAndEndsWithTheCode) {
-  char outPath[] = "/tmp/fatalerroroutXXXXXX";
-  char errPath[] = "/tmp/fatalerrorerrXXXXXX";
-  int out = mkstemp(outPath);
-  int err = mkstemp(errPath);
+  // The death test's child writes to files that the parent then reads.
+  testsupport::TempDir dir("fatal_test");
+  const std::string outPath = (dir.path() / "stdout").string();
+  const std::string errPath = (dir.path() / "stderr").string();
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(out, 0);
   ASSERT_GE(err, 0);
   EXPECT_EXIT(
@@ -66,22 +71,11 @@ TEST(FatalError, RestoresFirstThenNamesTheProgramAndEndsWithTheCode) {
         os::fatalError(7, "the font X is not installed\nsecond line");
       },
       testing::ExitedWithCode(7), "");
-  auto readBack = [](const char* path) {
-    std::string text;
-    if (FILE* f = fopen(path, "rb")) {
-      char buf[256];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      fclose(f);
-    }
-    return text;
-  };
-  EXPECT_EQ(readBack(outPath), "");
-  EXPECT_EQ(readBack(errPath), "restored\ntester: the font X is not installed\nsecond line\n");
+  EXPECT_EQ(testsupport::readFile(outPath), "");
+  EXPECT_EQ(testsupport::readFile(errPath),
+            "restored\ntester: the font X is not installed\nsecond line\n");
   close(out);
   close(err);
-  unlink(outPath);
-  unlink(errPath);
 }
 
 TEST(CodeLocation, NamesTheLineAndAStableUnitNumber) {

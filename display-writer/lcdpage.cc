@@ -8,6 +8,7 @@
 #include "display-writer/program_file.h"
 #include "os/cmdline.h"
 #include "os/fatal.h"
+#include "os/text.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ FlowState flow;
 
 std::string upperCaseName(const std::string& text) {
   std::string upper = text;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : upper) c = os::asciiUpper(c);
   return upper;
 }
 

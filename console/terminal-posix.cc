@@ -166,12 +166,16 @@ void installHandler(int signal, void (*handler)(int), int flags) {
     terminalFailed("set up signals for", errno, os::IoKind::Read);
 }
 
-// An ending signal that the program was started with ignored (nohup) stays ignored.
-void installEndingHandler(int signal) {
+// Whether the signal is ignored: the program was started so (nohup), and it stays so.
+bool ignored(int signal) {
   struct sigaction found {};
   if (sigaction(signal, nullptr, &found) != 0)
     terminalFailed("set up signals for", errno, os::IoKind::Read);
-  if (found.sa_handler != SIG_IGN) installHandler(signal, onEndingSignal, SA_RESETHAND);
+  return found.sa_handler == SIG_IGN;
+}
+
+void installEndingHandler(int signal) {
+  if (!ignored(signal)) installHandler(signal, onEndingSignal, SA_RESETHAND);
 }
 
 // Reads what the terminal sends within `timeoutMs`; false when the wait ran out.
@@ -363,14 +367,10 @@ void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
 void setTerminalHangupFinishes(bool on) {
   hangupFinishes = on ? 1 : 0;
   // SIGHUP ignored at start (nohup) stays ignored; a hang-up then shows as EIO on the terminal.
-  struct sigaction found {};
-  if (sigaction(SIGHUP, nullptr, &found) != 0)
-    terminalFailed("set up signals for", errno, os::IoKind::Read);
-  if (found.sa_handler == SIG_IGN) return;
-  if (on)
+  if (!on)
+    installEndingHandler(SIGHUP);
+  else if (!ignored(SIGHUP))
     installHandler(SIGHUP, onHangup, SA_RESTART);
-  else
-    installHandler(SIGHUP, onEndingSignal, SA_RESETHAND);
 }
 
 void terminalTone(int hertz, int milliseconds) {

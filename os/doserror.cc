@@ -47,8 +47,6 @@ constexpr ErrorRow kErrorTable[] = {
 };
 static_assert(std::size(kErrorTable) == 27);
 
-constexpr int kGeneralFailure = 162;
-
 bool applies(Applies a, IoKind kind) {
   switch (a) {
     case Applies::Any: return true;

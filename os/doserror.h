@@ -11,6 +11,9 @@ enum class IoKind {
   Printer,  // writing to a printer or other character device
 };
 
+// DOS's "general failure": an error that no other number fits.
+constexpr int kGeneralFailure = 162;
+
 // 2 file not found, 3 path not found, 4 too many open files, 5 access denied, 101 disk full,
 // 150 write-protected, 152 not ready, 159 out of paper, 160 write fault, 161 read fault,
 // 162 general failure.

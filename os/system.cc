@@ -6,12 +6,9 @@
 #include <csignal>
 #include <ctime>
 
+#include "os/doserror.h"
+
 namespace os {
-namespace {
-
-constexpr int kGeneralFailure = 162;  // DOS's "general failure"
-
-}  // namespace
 
 int openRetrying(const char* path, int flags, mode_t mode) {
   int fd;

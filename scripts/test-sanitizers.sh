@@ -8,8 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${BUILD_DIR:-build}-asan
 jobs=${JOBS:-$(nproc)}
-# gcc warns of uninitialised values inside <regex> only when it instruments it: not our code.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# gcc warns of uninitialised values inside <regex> only when it instruments it: not our code.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -Wno-maybe-uninitialized" \
@@ -25,8 +25,9 @@ slow=detect_leaks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
 fast=detect_leaks=1:detect_stack_use_after_return=1
 # The console's and the renderer's unit tests make millions of allocations, far too slow to unwind
 # that way, and neither links fontconfig nor starts a program: they run with the fast unwinder.
-quick='^(console|render)_test$'
-for test in console_test render_test; do
+quick_tests=(console_test render_test)
+quick="^($(IFS='|'; echo "${quick_tests[*]}"))\$"
+for test in "${quick_tests[@]}"; do
   if ldd "$build/console/$test" | grep -q libfontconfig; then
     echo "$test links fontconfig now: run it with the slow unwinder" >&2
     exit 1

@@ -28,7 +28,8 @@ fast=detect_leaks=1:detect_stack_use_after_return=1
 quick_tests=(console_test render_test)
 quick="^($(IFS='|'; echo "${quick_tests[*]}"))\$"
 for test in "${quick_tests[@]}"; do
-  if ldd "$build/console/$test" | grep -q libfontconfig; then
+  # All of ldd's lines are read: under pipefail, an ldd cut off by grep -q would hide a match.
+  if ldd "$build/console/$test" | grep libfontconfig >/dev/null; then
     echo "$test links fontconfig now: run it with the slow unwinder" >&2
     exit 1
   fi

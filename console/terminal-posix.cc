@@ -48,7 +48,7 @@ struct TerminalModule {
   int fd = -1;                  // the controlling terminal, open while the console runs
   termios saved{};              // its settings as found
   bool closing = false;         // the terminal is being given back (no more updates)
-  bool broken = false;          // a write to it failed: nothing more is sent
+  bool broken = false;          // a write to it failed, or it hung up: nothing more is sent
   Placement placement;          // where the console stands on it
   Shown shown;                  // what it shows
   bool noColor = false;         // NO_COLOR: attributes without colours

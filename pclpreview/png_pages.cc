@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -194,11 +193,7 @@ void runEncoder(PngPages& pages) {
 }
 
 void writeJob(const PngJob& job) {
-  if (job.png.empty()) {
-    std::fprintf(stderr, "%s: cannot write a PNG image: out of memory\n",
-                 os::programName().c_str());
-    os::exitProgram(1);
-  }
+  if (job.png.empty()) os::fatalError(1, "cannot write a PNG image: out of memory");
   int fd = os::createFile(job.path.c_str());
   os::writeAll(fd, job.png.data(), job.png.size(), os::IoKind::Write, job.path);
   os::closeFile(fd, os::IoKind::Write, job.path);

@@ -92,7 +92,6 @@ struct IppState {
   int jobTimeoutMs = 0;                 // for the printer to take more of the job
   void (*beforeBlocking)() = nullptr;   // the caller's work before the wait for the job's answer
   std::string jobName = "qaxprint";     // job-name
-  bool formatKnown = false;             // the printer's formats have been read
   Format format = Format::Pcl;          // the document format chosen
   pclpreview::Paper paper = pclpreview::Paper::A4;  // the sheet the pages are laid out on
   int dotsPerInch = kPreferredDotsPerInch;          // of raster pages
@@ -105,7 +104,6 @@ struct IppState {
   std::vector<unsigned char> row;       // one raster line
 };
 IppState ipp;
-
 
 // qaxprint cannot ask for a password on its screen: a printer that wants one is refused it.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
@@ -344,7 +342,6 @@ void chooseFormat(ipp_t* attrs) {
           "print on another printer, or through a CUPS queue with a driver for it");
   }
   ipp.format = chosen->format;
-  ipp.formatKnown = true;
   ipp.paper = pclpreview::systemPaper().value_or(pclpreview::Paper::A4);
   ipp_attribute_t* media = ippFindAttribute(attrs, "media-default", IPP_TAG_ZERO);
   for (const MediaRow& row : kMedia)

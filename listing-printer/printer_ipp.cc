@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "os/doserror.h"
+#include "os/system.h"
 #include "os/text.h"
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/paper.h"
@@ -21,8 +21,6 @@
 
 namespace printer::ipp {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // How often the printer is asked about the job while it prints it.
 constexpr int kCompletionPollMs = 200;
@@ -516,7 +514,7 @@ bool reportsMediaOut(ipp_attribute_t* reasons) {
 // Until the printer has printed the job, or reports why it does not, or the time-out passes: the
 // printer has the document then, and will print it.
 void waitForJob(int jobId, os::CodeLocation where) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(2 * int64_t{ipp.jobTimeoutMs});
+  int64_t deadline = os::monotonicMs() + 2 * int64_t{ipp.jobTimeoutMs};
   for (;;) {
     ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
@@ -538,7 +536,7 @@ void waitForJob(int jobId, os::CodeLocation where) {
     if (mediaOut)
       fatal(kOutOfPaper, "the printer " + ipp.name + " is out of paper",
             "load paper: the printer prints the job then", where);
-    if (state == IPP_JSTATE_STOPPED || Clock::now() >= deadline) return;
+    if (state == IPP_JSTATE_STOPPED || os::monotonicMs() >= deadline) return;
     poll(nullptr, 0, kCompletionPollMs);
   }
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "os/doserror.h"
 #include "os/system.h"
 #include "os/text.h"
 #include "pclpreview/cairo_render.h"

@@ -446,8 +446,9 @@ void startDocument() {
     return;
   }
   pclpreview::openCairoOutput(ipp.cairo, pclpreview::ImageKind::Image, ipp.name, geometry);
-  const char* mediaName =
-      ipp.paper == pclpreview::Paper::A4 ? kMedia[0].pwgName : kMedia[1].pwgName;
+  const char* mediaName = kMedia[0].pwgName;
+  for (const MediaRow& row : kMedia)
+    if (row.paper == ipp.paper) mediaName = row.pwgName;
   if (!cupsRasterInitPWGHeader(&ipp.header, pwgMediaForPWG(mediaName), ipp.rasterType,
                                ipp.dotsPerInch, ipp.dotsPerInch, "one-sided", nullptr))
     fatal(kGeneralFailure,

@@ -46,7 +46,9 @@ makeListing() {
 freePort() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
-startPrinter() {  # format; prints the printer's URI
+# Starts a printer of format $1 and sets the variable named $2 to its URI; run in this shell, not
+# in a command substitution, so that the cleanup knows the printer's pid.
+startPrinter() {
   local port
   port=$(freePort)
   mkdir -p "$work/spool-$port"
@@ -55,7 +57,7 @@ startPrinter() {  # format; prints the printer's URI
   printers+=($!)
   for _ in $(seq 100); do
     ipptool -q "ipp://127.0.0.1:$port/ipp/print" get-printer-attributes.test 2>/dev/null && {
-      echo "ipp://127.0.0.1:$port/ipp/print"
+      printf -v "$2" '%s' "ipp://127.0.0.1:$port/ipp/print"
       return
     }
     sleep 0.1
@@ -79,9 +81,9 @@ peakKiB() {  # peak resident memory of qaxprint printing listing $1 to LPT1=$2, 
 
 pages100=$(makeListing P100 100)
 size100=$(stat -c %s "$work/P100.APP")
-pcl=$(startPrinter application/vnd.hp-PCL)
-pdf=$(startPrinter application/pdf)
-raster=$(startPrinter image/pwg-raster)
+startPrinter application/vnd.hp-PCL pcl
+startPrinter application/pdf pdf
+startPrinter image/pwg-raster raster
 rm -f "$work/file.prn"
 echo "time: $pages100-page listing ($size100 bytes):" \
   "file $(inTerminal P100 "$work/file.prn") s," \

@@ -16,6 +16,7 @@
 #include "os/text.h"
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/paper.h"
+#include "pclpreview/png_pages.h"
 #include "pclpreview/preview.h"
 
 namespace printer::ipp {
@@ -414,19 +415,15 @@ void sendRasterPage(const pclpreview::Page& page) {
   const unsigned char* data = cairo_image_surface_get_data(image);
   int stride = cairo_image_surface_get_stride(image);
   bool oneChannel = ipp.header.cupsColorSpace == CUPS_CSPACE_SW;
+  size_t width = ipp.header.cupsWidth;
+  unsigned char* out = ipp.row.data();
   for (unsigned y = 0; y < ipp.header.cupsHeight; ++y) {
-    // The page image is one byte of ink a dot; a raster page holds grey, 255 for white.
-    const unsigned char* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
-    unsigned char* out = ipp.row.data();
-    for (unsigned x = 0; x < ipp.header.cupsWidth; ++x) {
-      auto grey = static_cast<unsigned char>(255 - line[x]);
-      *out++ = grey;
-      if (!oneChannel) {
-        *out++ = grey;
-        *out++ = grey;
-      }
-    }
-    if (cupsRasterWritePixels(ipp.raster, ipp.row.data(), ipp.header.cupsBytesPerLine) == 0)
+    // The page image is one byte of ink a dot; a raster page holds grey, 255 for white, and an
+    // RGB page the same grey three times a dot, spread from the line's end so that none is lost.
+    pclpreview::inkToGrey(data + y * static_cast<size_t>(stride), out, width);
+    if (!oneChannel)
+      for (size_t x = width; x-- > 0;) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = out[x];
+    if (cupsRasterWritePixels(ipp.raster, out, ipp.header.cupsBytesPerLine) == 0)
       jobFault("cannot write a raster page", os::codeLocation());
   }
   cairo_surface_destroy(image);

@@ -65,18 +65,6 @@ bool deflateOnto(z_stream& zs, const unsigned char* data, size_t size, int flush
   return true;
 }
 
-// Grey for `count` dots of ink (255 - ink, all bits flipped), eight at a time.
-void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count) {
-  size_t i = 0;
-  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
-    uint64_t dots;
-    std::memcpy(&dots, ink + i, sizeof dots);
-    dots = ~dots;
-    std::memcpy(grey + i, &dots, sizeof dots);
-  }
-  for (; i < count; ++i) grey[i] = static_cast<unsigned char>(~ink[i]);
-}
-
 // The "up" filter of a grey row for `count` dots of ink and the ink of the row above: each grey
 // less the grey above, modulo 256, which is the ink above less the ink. Eight dots at a time, each
 // byte subtracted on its own (the high bits are taken apart so that no borrow crosses a byte).
@@ -118,6 +106,18 @@ struct PngPages {
 };
 
 void PngPagesDeleter::operator()(PngPages* pages) const { delete pages; }
+
+// 255 - ink is all bits flipped: eight dots at a time.
+void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count) {
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+    uint64_t dots;
+    std::memcpy(&dots, ink + i, sizeof dots);
+    dots = ~dots;
+    std::memcpy(grey + i, &dots, sizeof dots);
+  }
+  for (; i < count; ++i) grey[i] = static_cast<unsigned char>(~ink[i]);
+}
 
 std::string inkToGreyPng(const unsigned char* ink, int width, int height, int stride) {
   std::string out;

@@ -5,10 +5,14 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace pclpreview {
+
+// Grey for `count` dots of an image of ink (one byte a dot, 255 full ink): 255 - ink, 255 white.
+void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count);
 
 // One grey 8-bit PNG, black on white, of an image of ink (one byte a dot, 255 full ink) of `width`
 // x `height` dots, rows `stride` bytes apart; "" when zlib cannot have the memory it needs.

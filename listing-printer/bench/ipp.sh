@@ -44,7 +44,8 @@ makeListing() {
 
 # A free port on 127.0.0.1 for each printer.
 freePort() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
 }
 # Starts a printer of format $1 and sets the variable named $2 to its URI; run in this shell, not
 # in a command substitution, so that the cleanup knows the printer's pid.

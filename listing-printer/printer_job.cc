@@ -78,11 +78,7 @@ void probePrinter() {
 
 ByteSink& printerSink() { return printerSinkInstance; }
 
-void finishJob() {
-  printer::send("\x1b(10U");
-  printer::send("\f");
-  printer::closePrinter();
-}
+void finishJob() { printer::closePrinter(); }
 
 void leaveProgram(int exitCode) {
   clearLowerScreen();

@@ -15,7 +15,7 @@ void probePrinter();
 // The sink that writes each of its write operations as one write operation of LPT1.
 ByteSink& printerSink();
 
-// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
+// Closes the printer once the job's last bytes (writeListingJob's end of the job) are sent.
 void finishJob();
 
 // Clears screen rows 13 to 25 and ends the program with the exit code.

@@ -13,9 +13,9 @@
 #include "listing-printer/file_list.h"
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
+#include "listing-printer/listing_job.h"
 #include "listing-printer/printer_channel.h"
 #include "listing-printer/printer_job.h"
-#include "listing-printer/trailer.h"
 #include "listing-printer/translate.h"
 #include "os/cmdline.h"
 #include "os/doserror.h"
@@ -217,13 +217,12 @@ void refusePrinterFile() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  if (program.authorMode) printAuthorLine(printerSink());
-  HeadResult head = translateListing(printerSink(), program.listingName, program.keepHead);
-  if (head == HeadResult::Missing) {
-    reportMissingHeadMarker();
-    console::flush();
-  }
-  if (program.authorMode) printTrailer(printerSink());
+  writeListingJob(printerSink(), program.listingName, {program.authorMode, program.keepHead},
+                  [](HeadResult head) {
+                    if (head != HeadResult::Missing) return;
+                    reportMissingHeadMarker();
+                    console::flush();
+                  });
   finishJob();
   leaveProgram(0);
 }

@@ -1,0 +1,108 @@
+// hp48topcl: writes the PCL stream that qaxprint sends to the DeskJet 500C for a listing, with no
+// terminal and no printer: to standard output or a file, for scripts and for the CUPS filter.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "listing-printer/listing_copy.h"
+#include "listing-printer/listing_job.h"
+#include "listing-printer/stream_sink.h"
+#include "os/fatal.h"
+#include "os/files.h"
+#include "os/system.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kInvalidData = 13;  // DOS's "invalid data": a file that is no listing
+
+// Lines of at most 79 columns, so that the help reads on an 80-column terminal.
+constexpr const char* kHelp =
+    "Usage: hp48topcl [OPTION]... [FILE]\n"
+    "Writes the PCL stream that qaxprint sends to an HP DeskJet 500C for the HP48\n"
+    "listing FILE (an .APP file), byte for byte, to standard output. With no FILE,\n"
+    "or when FILE is -, reads standard input.\n"
+    "\n"
+    "  -a, --author       add the author line and the trailer with the date and\n"
+    "                     time (qaxprint's +a)\n"
+    "  -k, --keep-head    print the listing's head too, everything before the head\n"
+    "                     marker /V (qaxprint's +k)\n"
+    "  -o, --output=FILE  write the stream to FILE instead of standard output\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n";
+
+struct Options {
+  std::string input;               // "" or "-": standard input
+  std::string output;              // "" or "-": standard output
+  listing::JobSettings settings;   // -a and -k
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+  os::fatalError(kUsageError, message + "\nTry 'hp48topcl --help' for more information.");
+}
+
+Options parseOptions(int argc, char** argv) {
+  enum { kVersion = 256 };
+  static const option longOptions[] = {
+      {"author", no_argument, nullptr, 'a'},     {"keep-head", no_argument, nullptr, 'k'},
+      {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":ako:h", longOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'a': options.settings.authorMode = true; break;
+      case 'k': options.settings.keepHead = true; break;
+      case 'o': options.output = optarg; break;
+      case 'h':
+        std::fputs(kHelp, stdout);
+        os::exitProgram(0);
+      case kVersion:
+        std::puts("hp48topcl " HP48TOOLS_VERSION);
+        os::exitProgram(0);
+      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (optind < argc) options.input = argv[optind++];
+  if (optind < argc) usageError("only one input file, please");
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::setProgramName("hp48topcl");
+  // Standard output is the stream: errors go to standard error only.
+  os::setDosReport(false);
+  os::ignoreSigpipe();
+  const Options options = parseOptions(argc, argv);
+  const std::string inputName =
+      options.input.empty() || options.input == "-" ? "standard input" : options.input;
+  const listing::ListingCopy copy = listing::copyListing(options.input);
+  if (listing::isBinaryObject(copy.start))
+    os::fatalError(kInvalidData, inputName +
+                                     " is an HP48 binary object, not a listing: transfer it from "
+                                     "the calculator in ASCII mode to print it");
+
+  const int code = listing::runOnCopy(copy, [&] {
+    const bool toStdout = options.output.empty() || options.output == "-";
+    const std::string outputName = toStdout ? "standard output" : options.output;
+    const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
+    listing::FileSink sink(fd, outputName);
+    listing::HeadResult head =
+        listing::writeListingJob(sink, copy.listingName, options.settings);
+    sink.flush();
+    if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
+    if (head == listing::HeadResult::Missing)
+      std::fputs("hp48topcl: head marker /V not found: nothing of the listing written "
+                 "(use -k to write the whole file)\n",
+                 stderr);
+    os::exitProgram(0);
+  });
+  os::exitProgram(code);
+}

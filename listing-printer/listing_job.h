@@ -1,0 +1,31 @@
+// The bytes of one print job after the printer's presence probe: the author line, the listing, the
+// trailer and the end of the job. qaxprint sends them to the printer; hp48topcl and the CUPS filter
+// hp48topdf write them to a file or keep them in memory.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "listing-printer/byte_sink.h"
+#include "listing-printer/translate.h"
+
+namespace listing {
+
+struct JobSettings {
+  bool authorMode = false;  // "+a": the author line and the trailer
+  bool keepHead = false;    // "+k": the listing's head is printed too
+};
+
+// Told how the head scan went, once the listing is out and before the trailer.
+using ListingDone = std::function<void(HeadResult)>;
+
+// The author line (authorMode), the translation of listingName + ".APP", the trailer (authorMode)
+// and the end of the job, into `out`, in that order. A file or sink failure ends the program with
+// the fatal I/O error report.
+HeadResult writeListingJob(ByteSink& out, std::string_view listingName, const JobSettings& settings,
+                           const ListingDone& listingDone = {});
+
+// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
+void writeEndOfJob(ByteSink& out);
+
+}  // namespace listing

@@ -1,0 +1,96 @@
+// hp48topdf: the CUPS filter for HP48 listings. It prints a listing as qaxprint prints it on the
+// DeskJet 500C: the PCL stream of qaxprint's job, drawn as pclpreview draws it, as a PDF on
+// standard output for the rest of the queue's filters. CUPS runs it as
+//   hp48topdf JOB-ID USER TITLE COPIES OPTIONS [FILE]
+// with the listing in FILE or on standard input; messages go to standard error as CUPS reads them
+// ("INFO: ...", "WARNING: ...", "ERROR: ..."); the exit code is 0 for a job done, 1 for one that
+// failed. Copies are left to the filters after it.
+#include <cairo-pdf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "cups-filter/job_options.h"
+#include "listing-printer/listing_copy.h"
+#include "listing-printer/listing_job.h"
+#include "listing-printer/stream_sink.h"
+#include "os/fatal.h"
+#include "os/files.h"
+#include "os/system.h"
+#include "pclpreview/cairo_render.h"
+#include "pclpreview/paper.h"
+#include "pclpreview/preview.h"
+
+namespace {
+
+constexpr std::string_view kName = "hp48topdf";
+constexpr int kFailed = 1;
+
+// A line of CUPS's filter protocol on standard error.
+void tell(std::string_view level, const std::string& message) {
+  const std::string line = std::string(level) + ": " + std::string(kName) + ": " + message + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  tell("ERROR", message);
+  os::exitProgram(kFailed);
+}
+
+// The listing's PCL stream drawn as PDF pages onto standard output.
+[[noreturn]] void printListing(const listing::ListingCopy& copy, const hp48filter::FilterJob& job,
+                               pclpreview::Paper paper) {
+  if (listing::isBinaryObject(copy.start))
+    fail("the document is an HP48 binary object, not a listing: transfer it from the calculator "
+         "in ASCII mode to print it");
+  listing::StringSink stream;
+  const listing::HeadResult head =
+      listing::writeListingJob(stream, copy.listingName, job.settings);
+  if (head == listing::HeadResult::Missing)
+    tell("WARNING", "head marker /V not found: nothing of the listing printed (print with -o " +
+                        std::string(hp48filter::kKeepHeadOption) + " for the whole file)");
+
+  pclpreview::CairoOutput pdf;
+  pclpreview::openCairoStream(
+      pdf, "standard output", pclpreview::geometryFor(paper),
+      [](std::span<const unsigned char> bytes) {
+        os::writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), os::IoKind::Write,
+                     "standard output");
+      });
+  // The error lines' prefix is the program's name in messages; the PDF names the program alone.
+  cairo_pdf_surface_set_metadata(pdf.pdf, CAIRO_PDF_METADATA_CREATOR, std::string(kName).c_str());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.bytes.data());
+  const pclpreview::StreamStats stats =
+      pclpreview::layoutBytes({bytes, stream.bytes.size()}, pdf.geometry,
+                              [&pdf](const pclpreview::Page& page) {
+                                pclpreview::renderPage(pdf, page);
+                              });
+  pclpreview::closeCairoOutput(pdf);
+  tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
+  os::exitProgram(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every message that ends the job on an error is an error line of CUPS's protocol.
+  os::setProgramName("ERROR: " + std::string(kName));
+  os::setDosReport(false);
+  os::ignoreSigpipe();
+  if (argc != 6 && argc != 7) {
+    std::fputs("Usage: hp48topdf job-id user title copies options [file]\n", stderr);
+    return kFailed;
+  }
+  const char* ppd = std::getenv("PPD");
+  const hp48filter::FilterJob job = hp48filter::readJobOptions(argv[5], ppd ? ppd : "");
+  if (!job.problem.empty()) fail(job.problem);
+  const pclpreview::Paper paper =
+      job.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
+  const std::string input = argc == 7 ? argv[6] : "";
+  const int code = listing::runOnListingCopy(
+      input, [&](const listing::ListingCopy& copy) { printListing(copy, job, paper); });
+  os::exitProgram(code == 0 ? 0 : kFailed);
+}

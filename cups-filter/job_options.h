@@ -1,0 +1,32 @@
+// What a CUPS job asks of the HP48 listing filter: qaxprint's "+a" and "+k" as job options, and the
+// paper, from the job's options or the queue's PPD.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "listing-printer/listing_job.h"
+#include "pclpreview/page_layout.h"
+
+namespace hp48filter {
+
+// The job options, as `lp -o NAME` or `lp -o NAME=VALUE` gives them.
+constexpr std::string_view kAuthorOption = "hp48-author";      // qaxprint's +a
+constexpr std::string_view kKeepHeadOption = "hp48-keep-head";  // qaxprint's +k
+
+struct FilterJob {
+  listing::JobSettings settings;  // the author line and trailer, the head
+  std::optional<pclpreview::Paper> paper;  // the job's or the queue's paper, when A4 or letter
+  std::string problem;  // "" or why the options cannot be followed (a value that is no yes or no)
+};
+
+// `options` is the filter's fifth argument ("name=value name2 ..."), `ppdPath` the queue's PPD
+// file ("" for none): the job's PageSize or media first, else the PPD's default page size.
+FilterJob readJobOptions(const std::string& options, const std::string& ppdPath);
+
+// A4 or letter for a media name of IPP (iso_a4_210x297mm), of a PPD (A4, Letter) or of old CUPS
+// (a4, letter); nothing for other sizes and names.
+std::optional<pclpreview::Paper> paperForMedia(std::string_view name);
+
+}  // namespace hp48filter

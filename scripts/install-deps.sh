@@ -12,6 +12,9 @@ packages=(
   libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
   cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need
   cups-daemon cups-client           # a CUPS scheduler of the tests, its lpadmin
+  cups-filters                      # the filters after ours on a test queue; texttopdf, to compare
+  cups                              # cupsfilter, for the filter's benchmark
+  debhelper dpkg-dev lintian        # the Debian package built and checked
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -83,19 +83,16 @@ int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   const std::string inputName =
       options.input.empty() || options.input == "-" ? "standard input" : options.input;
-  const listing::ListingCopy copy = listing::copyListing(options.input);
-  if (listing::isBinaryObject(copy.start))
-    os::fatalError(kInvalidData, inputName +
-                                     " is an HP48 binary object, not a listing: transfer it from "
-                                     "the calculator in ASCII mode to print it");
-
-  const int code = listing::runOnCopy(copy, [&] {
+  const int code = listing::runOnListingCopy(options.input, [&](const listing::ListingCopy& copy) {
+    if (listing::isBinaryObject(copy.start))
+      os::fatalError(kInvalidData, inputName +
+                                       " is an HP48 binary object, not a listing: transfer it "
+                                       "from the calculator in ASCII mode to print it");
     const bool toStdout = options.output.empty() || options.output == "-";
     const std::string outputName = toStdout ? "standard output" : options.output;
     const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
     listing::FileSink sink(fd, outputName);
-    listing::HeadResult head =
-        listing::writeListingJob(sink, copy.listingName, options.settings);
+    listing::HeadResult head = listing::writeListingJob(sink, copy.listingName, options.settings);
     sink.flush();
     if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
     if (head == listing::HeadResult::Missing)

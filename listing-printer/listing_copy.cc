@@ -73,14 +73,9 @@ std::string temporaryFolder() {
   return pattern;
 }
 
-}  // namespace
-
-ListingCopy copyListing(const std::string& input) {
+ListingCopy copyListing(const std::string& folder, const std::string& input) {
   ListingCopy copy;
-  copy.folder = temporaryFolder();
-  copyState.folder = copy.folder;
-  copyState.earlier = os::cleanupHook();
-  os::setCleanupHook(cleanUp);
+  copy.folder = folder;
   copy.listingName = copy.folder + "/" + std::string(kCopyName);
 
   const bool fromStdin = input.empty() || input == "-";
@@ -101,12 +96,17 @@ ListingCopy copyListing(const std::string& input) {
   return copy;
 }
 
+}  // namespace
+
 bool isBinaryObject(std::string_view start) {
   return start.starts_with("HPHP48-") || start.starts_with("HPHP49-");
 }
 
-int runOnCopy(const ListingCopy& copy, const std::function<void()>& job) {
-  copyState.folder = copy.folder;
+int runOnListingCopy(const std::string& input,
+                     const std::function<void(const ListingCopy&)>& job) {
+  copyState.folder = temporaryFolder();
+  copyState.earlier = os::cleanupHook();
+  os::setCleanupHook(cleanUp);
   // The handlers are in place before the child starts: a signal cannot end this process and
   // leave the folder behind.
   setHandlers(passOn);
@@ -117,7 +117,7 @@ int runOnCopy(const ListingCopy& copy, const std::function<void()>& job) {
   }
   if (child == 0) {
     setHandlers(SIG_DFL);
-    job();
+    job(copyListing(copyState.folder, input));
     std::abort();  // a job ends the program itself
   }
   copyState.child = child;

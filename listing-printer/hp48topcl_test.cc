@@ -1,0 +1,208 @@
+// hp48topcl as a user runs it: its stream is the job that qaxprint prints into a file standing in
+// for LPT1, without the probe's leading blank, for every listing of the project and each of
+// qaxprint's options; what it does with standard input, a binary object, and a signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+constexpr std::chrono::seconds kLong(30);
+
+// The trailer's weekday, date and time, which two runs print at different instants.
+std::string withoutClock(const std::string& bytes) {
+  static const std::regex clock("am [A-Za-z]+, den [0-9.]+ um [0-9:.]+ Uhr");
+  return std::regex_replace(bytes, clock, "am WEEKDAY, den DATE um TIME Uhr");
+}
+
+class Hp48topcl : public ::testing::Test {
+ protected:
+  // The listings of the project, copied into the test's folder.
+  std::vector<std::string> listings() {
+    std::vector<std::string> names;
+    for (const fs::path& p : testsupport::listingsIn(DATA_DIR)) names.push_back(p.stem());
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "DEMO.APP", dir_ / "DEMO.APP");
+    for (const std::string& name : names) fs::copy_file(fs::path(DATA_DIR) / (name + ".APP"),
+                                                        dir_ / (name + ".APP"));
+    names.push_back("DEMO");
+    return names;
+  }
+
+  // qaxprint's job for listing `name` with `flags` ("+a", "+k"), as a file that stands for LPT1
+  // receives it.
+  std::string printedByQaxprint(const std::string& name, const std::vector<std::string>& flags) {
+    fs::path printer = dir_ / "printer.prn";
+    fs::remove(printer);
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("qaxprint"), name};
+    o.argv.insert(o.argv.end(), flags.begin(), flags.end());
+    o.env = {"LPT1=" + printer.string()};
+    o.cwd = dir_.string();
+    e2e::Session s(o);
+    EXPECT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    return readFile(printer);
+  }
+
+  e2e::DetachedResult run(std::vector<std::string> args, const std::string& stdinPath = "") {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("hp48topcl")};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = dir_.string();
+    o.env = {"TMPDIR=" + tmp_.string()};
+    if (!stdinPath.empty()) o.stdinPath = stdinPath;
+    return e2e::runWithoutTerminal(o, kLong);
+  }
+
+  void TearDown() override {
+    // Whatever way the program ended, its copy of the listing is gone.
+    EXPECT_TRUE(testsupport::directoryEntries(tmp_).empty());
+  }
+
+  testsupport::TempDir tempDir_{"hp48topcl"};
+  fs::path dir_ = tempDir_.path();
+  fs::path tmp_ = [this] {
+    fs::create_directory(dir_ / "tmp");
+    return dir_ / "tmp";
+  }();
+};
+
+TEST_F(Hp48topcl, TheStreamOfQaxprintsJobWithoutTheProbesBlank) {
+  struct Case {
+    std::vector<std::string> qaxprint;  // qaxprint's options
+    std::vector<std::string> ours;      // hp48topcl's for the same job
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"+k"}, {"-k"}},
+      {{"+a"}, {"--author"}},
+      {{"+a", "+k"}, {"-a", "--keep-head"}},
+  };
+  int jobs = 0;
+  for (const std::string& name : listings()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + " " + (c.ours.empty() ? "" : c.ours.front()));
+      std::string job = printedByQaxprint(name, c.qaxprint);
+      ASSERT_GT(job.size(), 1u);
+      ASSERT_EQ(job[0], ' ');
+      std::vector<std::string> args = c.ours;
+      args.push_back(name + ".APP");
+      e2e::DetachedResult r = run(args);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      EXPECT_EQ(withoutClock(r.stdoutText), withoutClock(job.substr(1)));
+      ++jobs;
+    }
+  }
+  EXPECT_GE(jobs, 16);
+}
+
+// Standard input ("-" or no file), -o FILE and standard output give the same stream.
+TEST_F(Hp48topcl, StandardInputAndOutputFile) {
+  listings();
+  const std::string listing = (dir_ / "DEMO.APP").string();
+  e2e::DetachedResult fromFile = run({"-k", listing});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.stderrText;
+  ASSERT_GT(fromFile.stdoutText.size(), 100u);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-k"}, {"-k", "-"}, {"-k", "-o", "out.pcl"}}) {
+    e2e::DetachedResult r = run(args, listing);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const bool toFile = args.size() == 3;
+    EXPECT_EQ(toFile ? readFile(dir_ / "out.pcl") : r.stdoutText, fromFile.stdoutText);
+    if (toFile) {
+      EXPECT_EQ(r.stdoutText, "");
+    }
+  }
+}
+
+TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
+  writeFile(dir_ / "BIN48.APP", std::string("HPHP48-E\0\x11\x92", 11));
+  writeFile(dir_ / "BIN49.APP", "HPHP49-C rest");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;  // in the line on standard error
+  };
+  const Case cases[] = {
+      {{"BIN48.APP"}, 13, "BIN48.APP is an HP48 binary object, not a listing"},
+      {{"-a", "BIN49.APP"}, 13, "BIN49.APP is an HP48 binary object, not a listing"},
+      {{"MISSING.APP"}, 2, "cannot open MISSING.APP"},
+      {{"-x"}, 2, "unknown option '-x'"},
+      {{"-o"}, 2, "option '-o' needs an argument"},
+      {{"A.APP", "B.APP"}, 2, "only one input file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    e2e::DetachedResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_NE(r.stderrText.find(std::string("hp48topcl: ") + c.said), std::string::npos)
+        << r.stderrText;
+  }
+  e2e::DetachedResult help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.stdoutText.starts_with("Usage: hp48topcl [OPTION]... [FILE]\n"));
+}
+
+// A job stopped by a signal while it still reads its listing (a FIFO that no one finishes) ends
+// with that signal's exit code, its copy of the listing removed.
+TEST_F(Hp48topcl, ASignalEndsTheJobAndItsCopy) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path fifo = dir_ / "listing.fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing by the test, so that the program never sees the FIFO's end.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "/V\\<<", 5), 5);
+    const std::string program = e2e::programPath("hp48topcl");
+    const std::string tmpdir = "TMPDIR=" + tmp_.string();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(tmpdir.c_str()));
+    env.push_back(nullptr);
+    const char* argv[] = {program.c_str(), fifo.c_str(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv),
+                          env.data()),
+              0);
+    // The copy has begun once its folder holds LISTING.APP.
+    auto deadline = std::chrono::steady_clock::now() + kLong;
+    bool copying = false;
+    while (!copying && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& folder : testsupport::directoryEntries(tmp_))
+        copying = copying || fs::exists(tmp_ / folder / "LISTING.APP");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(copying);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_TRUE(testsupport::directoryEntries(tmp_).empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The Debian package, tested as a user gets it: built by scripts/package.sh, its contents and
+# dependencies listed by dpkg-deb, lintian with no error and no warning; its programs run from the
+# unpacked package; and its CUPS filter on a CUPS scheduler of the test's own (its own ServerRoot,
+# its ServerBin with CUPS's filters and backends and ours, its DataDir with CUPS's MIME types and
+# ours, its own port on 127.0.0.1) whose queue prints on an IPP Everywhere printer (ippeveprinter)
+# that keeps the documents it gets. What that printer gets, read by pdftotext, is pclpreview's text
+# view of qaxprint's stream (hp48topcl's) for the listing. The servers are stopped by their pids;
+# everything goes in the test's own folder, nothing into the system's CUPS folders.
+# Usage: package_test.sh SOURCE_DIR; run under scripts/ipp-test-env.sh, which gives ippeveprinter
+# its D-Bus bus and avahi-daemon.
+set -uo pipefail
+src=$(cd "${1:?usage: $0 SOURCE_DIR}" && pwd)
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# Ends the test at once: what follows needs what failed.
+fatal() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+tmp=$(mktemp -d) || fatal "no temporary folder"
+# cupsd runs filters and backends as the lp user: they must reach the unpacked filter and the spool.
+chmod 755 "$tmp"
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for a command to succeed.
+await() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A port on 127.0.0.1 where nothing listens.
+free_port() {
+  local port i
+  for ((i = 0; i < 100; i++)); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The text's lines word by word: pdftotext takes the blanks between and before words by its own
+# measure, so every run of blanks is one blank here and none stands at a line's ends.
+words() { sed -e 's/  */ /g' -e 's/^ //' -e 's/ $//'; }
+# The trailer's weekday, date and time, which two runs print at different instants.
+without_clock() { sed -E 's/am [A-Za-z]+, den [0-9.]+ um [0-9:.]+ Uhr/am WEEKDAY, den DATE um TIME Uhr/'; }
+
+echo "== the package built"
+deb=$(OUT_DIR="$tmp/out" JOBS=${JOBS:-4} "$src/scripts/package.sh" | tail -n 1) ||
+  fatal "scripts/package.sh failed"
+[ -f "$deb" ] || fatal "scripts/package.sh made no package: $deb"
+version=$(sed -n 's/^project(hp48tools VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ "$(basename "$deb")" = "hp48tools_${version}_$(dpkg --print-architecture).deb" ] ||
+  fail "the package's name: $(basename "$deb")"
+
+echo "== its contents"
+contents=$(dpkg-deb -c "$deb") || fatal "dpkg-deb -c failed"
+for path in usr/bin/qaxprint usr/bin/lcdpage usr/bin/pclpreview usr/bin/hp48topcl \
+  usr/lib/cups/filter/hp48topdf usr/share/cups/mime/hp48tools.types \
+  usr/share/cups/mime/hp48tools.convs usr/share/doc/hp48tools/copyright \
+  usr/share/doc/hp48tools/README.md.gz usr/share/doc/hp48tools/examples/DEMO.APP \
+  usr/share/man/man1/qaxprint.1.gz usr/share/man/man1/lcdpage.1.gz \
+  usr/share/man/man1/pclpreview.1.gz usr/share/man/man1/hp48topcl.1.gz \
+  usr/share/man/man1/hp48topdf.1.gz; do
+  grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
+done
+# The programs as root's and executable by all, as CUPS wants its filters; nothing elsewhere.
+grep -qE '^-rwxr-xr-x root/root .* \./usr/lib/cups/filter/hp48topdf$' <<<"$contents" ||
+  fail "the filter's owner or mode: $(grep hp48topdf\$ <<<"$contents")"
+grep -vE ' \./(usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1))(/.*)?|usr/|usr/lib/|usr/lib/cups/|usr/share/|usr/share/cups/|usr/share/doc/|usr/share/man/|)$' \
+  <<<"$contents" | grep . && fail "the package holds files outside its folders"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in libc6 libcairo2 libcups2 libpaper1 libfontconfig1 fonts-dejavu-core; do
+  grep -qE "(^|, )$dependency( |,|\$)" <<<"$depends" ||
+    fail "the package does not depend on $dependency: $depends"
+done
+
+echo "== lintian"
+lintian_report=$(lintian "$deb" 2>&1)
+grep -E '^[EW]: ' <<<"$lintian_report" && fail "lintian has errors or warnings"
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian fails: $lintian_report"
+
+echo "== the unpacked programs"
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
+bin=$root/usr/bin
+work=$tmp/work
+mkdir -p "$work"
+cp "$src/tests/data/CLOCK.APP" "$root/usr/share/doc/hp48tools/examples/DEMO.APP" "$work/"
+cd "$work" || fatal "no work folder"
+for program in pclpreview hp48topcl; do
+  [ "$("$bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+done
+# qaxprint and lcdpage need a terminal: script(1) gives them one.
+qaxprint_screen=$(script -qec "$bin/qaxprint /?" /dev/null </dev/null)
+[ $? -eq 2 ] || fail "qaxprint /? does not end with the syntax screen's code 2"
+grep -q "QAX-PRINT  Version 2.1" <<<"$qaxprint_screen" || fail "qaxprint's syntax screen"
+rm -f "$tmp/demo.prn"
+script -qec "env LPT1=$tmp/demo.prn $bin/qaxprint DEMO +k" /dev/null </dev/null >/dev/null ||
+  fail "qaxprint DEMO +k"
+"$bin/hp48topcl" -k -o "$tmp/demo.pcl" DEMO.APP || fail "hp48topcl -k DEMO.APP"
+cmp -s <(tail -c +2 "$tmp/demo.prn") "$tmp/demo.pcl" ||
+  fail "hp48topcl's stream is not qaxprint's job without the probe's blank"
+"$bin/pclpreview" --text "$tmp/demo.pcl" | grep -q '^/V DEMO 1.0$' || fail "pclpreview --text"
+(sleep 1; printf 'HI'; sleep 0.5; printf '\033'; sleep 1) |
+  script -qec "$bin/lcdpage HI.PRG" /dev/null >/dev/null || fail "lcdpage HI.PRG"
+grep -q '"HI"' HI.PRG 2>/dev/null || fail "lcdpage wrote no program"
+
+echo "== a CUPS scheduler of the test's own, printing on an IPP Everywhere printer"
+printer_port=$(free_port) || fatal "no free port"
+mkdir -p "$tmp/printer/spool"
+/usr/sbin/ippeveprinter -r off -k -c /usr/bin/true -d "$tmp/printer/spool" -f application/pdf \
+  -p "$printer_port" -n localhost "hp48tools package test $printer_port" \
+  >"$tmp/printer/log" 2>&1 &
+pids+=($!)
+printer_uri=ipp://127.0.0.1:$printer_port/ipp/print
+await 15 ipptool -q "$printer_uri" get-printer-attributes.test ||
+  fatal "ippeveprinter does not answer: $(cat "$tmp/printer/log")"
+
+cups=$tmp/cups
+mkdir -p "$cups"/{spool,cache,state,log,serverbin/filter,data/mime}
+# CUPS's own programs and data, and ours beside them.
+for entry in /usr/lib/cups/*; do
+  [ "$(basename "$entry")" = filter ] || ln -s "$entry" "$cups/serverbin/"
+done
+ln -s /usr/lib/cups/filter/* "$cups/serverbin/filter/"
+ln -s "$root/usr/lib/cups/filter/hp48topdf" "$cups/serverbin/filter/"
+for entry in /usr/share/cups/*; do
+  [ "$(basename "$entry")" = mime ] || ln -s "$entry" "$cups/data/"
+done
+ln -s /usr/share/cups/mime/* "$root"/usr/share/cups/mime/* "$cups/data/mime/"
+cups_port=$(free_port) || fatal "no free port"
+cat >"$cups/cups-files.conf" <<CONF
+ServerRoot $cups
+ServerBin $cups/serverbin
+DataDir $cups/data
+RequestRoot $cups/spool
+TempDir $cups/spool
+CacheDir $cups/cache
+StateDir $cups/state
+ErrorLog $cups/log/error_log
+AccessLog $cups/log/access_log
+PageLog $cups/log/page_log
+CONF
+cat >"$cups/cupsd.conf" <<CONF
+Listen 127.0.0.1:$cups_port
+LogLevel debug
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+/usr/sbin/cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" &
+pids+=($!)
+server=127.0.0.1:$cups_port
+# Clients ask this scheduler, with no lpoptions of the user or the system.
+export CUPS_SERVER=$server CUPS_SERVERROOT=$cups
+await 15 lpstat -r >/dev/null 2>&1 || fatal "cupsd does not answer: $(cat "$cups/log/error_log")"
+lpadmin -p hp48q -E -v "$printer_uri" -m everywhere ||
+  fatal "lpadmin cannot make the queue: $(tail -n 20 "$cups/log/error_log")"
+
+documents() { find "$tmp/printer/spool" -type f -name '*-*' -size +0; }
+more_documents_than() { [ "$(documents | wc -l)" -gt "$1" ]; }
+# Prints a listing with lp OPTIONS...; the document the printer got, as pdftotext reads it, on
+# standard output.
+print() {
+  local before
+  before=$(documents | wc -l)
+  lp -d hp48q "$@" >/dev/null || return 1
+  await 60 more_documents_than "$before" || {
+    echo "no document reached the printer: $(tail -n 30 "$cups/log/error_log")" >&2
+    return 1
+  }
+  local newest
+  # ippeveprinter names each document after its job's number: the last job's is the newest.
+  newest=$(documents | awk -F/ '{ split($NF, n, "-"); print n[1], $0 }' | sort -n | tail -n 1 |
+    cut -d' ' -f2-)
+  pdftotext -layout -enc UTF-8 "$newest" -
+}
+# pclpreview's text view of hp48topcl's stream for the listing, with the form feed that
+# pdftotext puts after each page; hp48topcl OPTIONS... LISTING PAPER.
+text_view() {
+  local paper=${*: -1}
+  "$bin/hp48topcl" "${@:1:$#-1}" >"$tmp/view.pcl" &&
+    "$bin/pclpreview" --text "--paper=$paper" "$tmp/view.pcl" && printf '\f'
+}
+
+# The scheduler keeps the queue's PPD in its ServerRoot once it has written the queue out.
+await 30 test -s "$cups/ppd/hp48q.ppd" || fatal "the scheduler wrote no PPD for the queue"
+queue_paper=$(sed -n 's/^\*DefaultPageSize: *//p' "$cups/ppd/hp48q.ppd" | tr -d '\r')
+case "$queue_paper" in
+  A4) paper=A4 ;;
+  Letter) paper=letter ;;
+  *) fatal "the test printer's default paper is neither A4 nor letter: $queue_paper" ;;
+esac
+other=$([ "$paper" = A4 ] && echo letter || echo A4)
+# lp options, hp48topcl's for the same job, the paper of the pages.
+cases=(
+  "||$paper"
+  "-o hp48-keep-head|-k|$paper"
+  "-o hp48-author|-a|$paper"
+  "-o hp48-author -o hp48-keep-head -o media=$other|-a -k|$other"
+)
+for listing in CLOCK.APP DEMO.APP; do
+  for c in "${cases[@]}"; do
+    IFS='|' read -r lp_options flags case_paper <<<"$c"
+    echo "-- lp $lp_options $listing"
+    # shellcheck disable=SC2086
+    got=$(print $lp_options "$listing") || { fail "lp $lp_options $listing"; continue; }
+    # shellcheck disable=SC2086
+    want=$(text_view $flags "$listing" "$case_paper")
+    if [ "$(words <<<"$got" | without_clock)" != "$(words <<<"$want" | without_clock)" ]; then
+      fail "lp $lp_options $listing: the printer's pages are not pclpreview's text view"
+      diff <(words <<<"$want") <(words <<<"$got") | head -n 20 >&2
+    fi
+  done
+done
+# The options change the pages as +a and +k change qaxprint's.
+plain=$(print DEMO.APP | words)
+author=$(print -o hp48-author DEMO.APP | words)
+grep -q '^Ausdruck wurde erstellt mit QAX-Druck V2.1 written by' <<<"$author" ||
+  fail "-o hp48-author prints no author line"
+grep -q 'Ausdruck' <<<"$plain" && fail "an author line without -o hp48-author"
+# A listing known by its content, the transfer header, under a name without .APP.
+cp CLOCK.APP clock-listing
+got=$(print -o hp48-keep-head clock-listing | words) || fail "lp clock-listing"
+[ "$got" = "$(text_view -k CLOCK.APP "$paper" | words)" ] ||
+  fail "a file that begins with %%HP: is not printed as a listing"
+
+echo "== a binary object ends its job with the filter's error"
+printf 'HPHP48-E\0\021\222binary' >BINARY.APP
+documents_before=$(documents | wc -l)
+job=$(lp -d hp48q BINARY.APP | sed -n 's/^request id is \([^ ]*\) .*/\1/p')
+[ -n "$job" ] || fail "lp BINARY.APP"
+message="hp48topdf: the document is an HP48 binary object, not a listing"
+await 60 grep -q "\[Job ${job#hp48q-}\] .*$message" "$cups/log/error_log" ||
+  fail "the scheduler's log has no error line of the filter for $job: $(grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
+await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary object'" ||
+  fail "the queue does not show the filter's error: $(lpstat -l -p hp48q)"
+lpstat -W completed -o hp48q | grep -q "^$job " && fail "the binary object's job $job completed"
+[ "$(documents | wc -l)" -eq "$documents_before" ] || fail "the binary object reached the printer"
+
+[ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "all passed"

@@ -115,9 +115,12 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth)
   cairo_matrix_init_scale(&size, fontWidth, kFontSize);
   cairo_set_font_matrix(cr, &size);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  std::string text;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
+  std::string& text = out.runText;
+  std::vector<cairo_glyph_t>& glyphs = out.runGlyphs;
+  std::vector<cairo_text_cluster_t>& clusters = out.runClusters;
+  text.clear();
+  glyphs.clear();
+  clusters.clear();
   for (int line = 0; line < page.lines; ++line) {
     double y = out.geometry.topMargin + line * kLinePitch + kBaseline;
     for (int column = 0; column < page.columns; ++column) {

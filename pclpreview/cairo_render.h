@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pclpreview/page_layout.h"
 #include "pclpreview/png_pages.h"
@@ -38,6 +39,11 @@ struct CairoOutput {
   cairo_font_face_t* face; // DejaVu Sans Mono
   double fontWidth;        // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
+  // A page's run of glyphs with its text and clusters, kept from page to page: made anew, they
+  // were large allocations that went back to the system after every page.
+  std::string runText;
+  std::vector<cairo_glyph_t> runGlyphs;
+  std::vector<cairo_text_cluster_t> runClusters;
 };
 
 // Creates the PDF file (for PNG starts the encoders; for images nothing yet) and finds the font;

@@ -53,13 +53,14 @@ void tell(std::string_view level, const std::string& message) {
     tell("WARNING", "head marker /V not found: nothing of the listing printed (print with -o " +
                         std::string(hp48filter::kKeepHeadOption) + " for the whole file)");
 
+  // Cairo hands the PDF out a few bytes at a time: they go to the next filter in large writes.
+  listing::FileSink output(STDOUT_FILENO, "standard output");
   pclpreview::CairoOutput pdf;
-  pclpreview::openCairoStream(
-      pdf, "standard output", pclpreview::geometryFor(paper),
-      [](std::span<const unsigned char> bytes) {
-        os::writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), os::IoKind::Write,
-                     "standard output");
-      });
+  pclpreview::openCairoStream(pdf, "standard output", pclpreview::geometryFor(paper),
+                              [&output](std::span<const unsigned char> bytes) {
+                                output.write({reinterpret_cast<const char*>(bytes.data()),
+                                              bytes.size()});
+                              });
   // The error lines' prefix is the program's name in messages; the PDF names the program alone.
   cairo_pdf_surface_set_metadata(pdf.pdf, CAIRO_PDF_METADATA_CREATOR, std::string(kName).c_str());
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.bytes.data());
@@ -69,6 +70,7 @@ void tell(std::string_view level, const std::string& message) {
                                 pclpreview::renderPage(pdf, page);
                               });
   pclpreview::closeCairoOutput(pdf);
+  output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
   os::exitProgram(0);
 }

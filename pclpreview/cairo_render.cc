@@ -25,12 +25,22 @@ constexpr double kBaseline = 0.75 * kLinePitch;
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
 }
 
+// A PDF file is written in pieces of about this size.
+constexpr size_t kPdfWriteSize = 64 * 1024;
+
+void writeHeldPdf(CairoOutput& out) {
+  os::writeAll(out.fd, out.pdfHeld.data(), out.pdfHeld.size(), os::IoKind::Write, out.path);
+  out.pdfHeld.clear();
+}
+
 cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<CairoOutput*>(closure);
-  if (out->stream)
+  if (out->stream) {
     out->stream({data, length});
-  else
-    os::writeAll(out->fd, data, length, os::IoKind::Write, out->path);
+  } else {
+    out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
+    if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -232,7 +242,10 @@ void closeCairoOutput(CairoOutput& out) {
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
     cairo_surface_destroy(out.pdf);
-    if (out.fd >= 0) os::closeFile(out.fd, os::IoKind::Write, out.path);
+    if (out.fd >= 0) {
+      writeHeldPdf(out);
+      os::closeFile(out.fd, os::IoKind::Write, out.path);
+    }
   }
   cairo_font_face_destroy(out.face);
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The CUPS filter hp48topdf beside CUPS's own text filter, both run by cupsfilter as CUPS runs
+# them, and each alone as CUPS starts it: the time per page of the PDF each makes of the same
+# listing of 1 and of 500 pages (ours as the DeskJet prints it, texttopdf's as plain text). Prints
+# figures; checks nothing.
+# Usage: filter_vs_texttopdf.sh [BUILD_DIR]  (default: build); needs cupsfilter (Debian: cups),
+# texttopdf (cups-filters) and pdfinfo (poppler-utils), which scripts/install-deps.sh installs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+filter=$build/bin/hp48topdf
+[ -x "$filter" ] || { echo "no $filter: build first (scripts/build.sh)" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# cupsfilter with CUPS's filters and MIME types and ours beside them, in folders of our own.
+mkdir -p "$tmp/serverbin/filter" "$tmp/data/mime"
+for entry in /usr/lib/cups/*; do
+  [ "$(basename "$entry")" = filter ] || ln -s "$entry" "$tmp/serverbin/"
+done
+ln -s /usr/lib/cups/filter/* "$filter" "$tmp/serverbin/filter/"
+for entry in /usr/share/cups/*; do
+  [ "$(basename "$entry")" = mime ] || ln -s "$entry" "$tmp/data/"
+done
+ln -s /usr/share/cups/mime/* "$root/cups-filter/hp48tools.types" \
+  "$root/cups-filter/hp48tools.convs" "$tmp/data/mime/"
+printf 'ServerBin %s\nDataDir %s\n' "$tmp/serverbin" "$tmp/data" >"$tmp/cups-files.conf"
+
+# A listing of `pages` pages for either filter (56 lines, which a page of each holds): the head,
+# then the same line again and again, with escapes of each symbol set and overprinted glyphs.
+make_listing() {
+  local pages=$1 i
+  {
+    printf '%%%%HP: T(3)A(R)F(.);\r\n/V BENCH\r\n'
+    for ((i = 0; i < pages * 56 - 2; i++)); do
+      printf '\\<< \\-> a b \\<< a b + \\GS \\v/ 2 \\169 \\Gm "line %d" \\>> \\>>\r\n' "$i"
+    done
+  } >"$tmp/L$pages.APP"
+}
+
+pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+
+# Seconds of one run of a command, the PDF in $tmp/out.pdf.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >"$tmp/out.pdf" 2>"$tmp/err" || { cat "$tmp/err" >&2; exit 1; }
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# The median of `runs` runs, after a warm-up that brings the font and the filters into the page
+# cache: the machine may be busy with other work.
+runs=${RUNS:-5}
+median_seconds() {
+  local i
+  seconds "$@" >/dev/null
+  for ((i = 0; i < runs; i++)); do seconds "$@"; done | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+
+echo "median of $runs runs; ms per page = seconds / the PDF's pages"
+printf '%-10s %-28s %6s %10s %12s\n' listing filter pages seconds "ms per page"
+for pages in 1 500; do
+  make_listing "$pages"
+  listing=$tmp/L$pages.APP
+  for how in "hp48topdf (cupsfilter)" "texttopdf (cupsfilter)" "hp48topdf (alone)" \
+    "texttopdf (alone)"; do
+    case "$how" in
+      "hp48topdf (cupsfilter)")
+        run=(cupsfilter -c "$tmp/cups-files.conf" -i application/vnd.hp48-listing
+          -m application/pdf "$listing") ;;
+      "texttopdf (cupsfilter)") run=(cupsfilter -i text/plain -m application/pdf "$listing") ;;
+      # As CUPS starts a filter: job, user, title, copies, options, file.
+      "hp48topdf (alone)") run=("$filter" 1 "$USER" L.APP 1 "" "$listing") ;;
+      "texttopdf (alone)") run=(/usr/lib/cups/filter/texttopdf 1 "$USER" L.APP 1 "" "$listing") ;;
+    esac
+    s=$(median_seconds "${run[@]}")
+    n=$(pages_of "$tmp/out.pdf")
+    printf '%-10s %-28s %6d %10.3f %12.2f\n' "$pages" "$how" "$n" "$s" \
+      "$(echo "$s * 1000 / $n" | bc -l)"
+  done
+done

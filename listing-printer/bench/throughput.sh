@@ -21,7 +21,9 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &
 }
 driver=$work/translate_driver
 c++ -std=c++20 -O2 -I"$src" "$here/translate_driver.cc" -o "$driver" \
-  "$build/listing-printer/liblisting.a" "$build/console/libconsole.a" "$build/os/libos.a"
+  "$build/listing-printer/liblisting.a" "$build/pclpreview/libpclpreview_lib.a" \
+  "$build/console/libconsole.a" "$build/os/libos.a" \
+  -lcups $(pkg-config --libs cairo fontconfig) -lpaper -lz -lpthread
 
 seconds() {  # seconds of wall-clock time the command takes
   /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "listing-printer/printer_channel.h"
 
 namespace listing {
 
@@ -180,18 +179,13 @@ constexpr MnemonicRow mnemonicTable[] = {
 };
 static_assert(std::size(mnemonicTable) == 37);
 
-void sendByte(uint8_t byte) {
-  const char c = static_cast<char>(byte);
-  printer::send(std::string_view(&c, 1));
-}
-
-void perform(Action action) {
+void perform(ByteSink& out, Action action) {
   switch (action.step) {
     case Step::None: break;
-    case Step::Overstrike: overstrike(action.byte); break;
-    case Step::Plain: sendByte(action.byte); break;
-    case Step::Pc850: selectPc850(); break;
-    case Step::Roman8: selectRoman8(); break;
+    case Step::Overstrike: overstrike(out, action.byte); break;
+    case Step::Plain: out.writeByte(action.byte); break;
+    case Step::Pc850: selectPc850(out); break;
+    case Step::Roman8: selectRoman8(out); break;
   }
 }
 
@@ -201,36 +195,36 @@ bool pc8Active() { return state.pc8Active; }
 
 void resetGlyphState() { state.pc8Active = true; }
 
-void selectPc8() {
-  printer::send("\x1b(10U");
+void selectPc8(ByteSink& out) {
+  out.write("\x1b(10U");
   state.pc8Active = true;
 }
 
-void selectPc850() {
-  printer::send("\x1b(12U");
+void selectPc850(ByteSink& out) {
+  out.write("\x1b(12U");
   state.pc8Active = false;
 }
 
-void selectRoman8() {
-  printer::send("\x1b(8U");
+void selectRoman8(ByteSink& out) {
+  out.write("\x1b(8U");
   state.pc8Active = false;
 }
 
-void overstrike(uint8_t byte) {
-  sendByte(byte);
-  sendByte(0x08);
+void overstrike(ByteSink& out, uint8_t byte) {
+  out.writeByte(byte);
+  out.writeByte(0x08);
 }
 
-uint8_t translateCode(int16_t value) {
+uint8_t translateCode(ByteSink& out, int16_t value) {
   for (const CodeRow& row : codeTable) {
     if (row.code != value) continue;
     switch (row.lead) {
       case Lead::Pc8: break;
-      case Lead::Pc850: selectPc850(); break;
-      case Lead::Roman8: selectRoman8(); break;
+      case Lead::Pc850: selectPc850(out); break;
+      case Lead::Roman8: selectRoman8(out); break;
       case Lead::ReturnGlyph:
-        overstrike(0x3C);
-        sendByte(0xC4);
+        overstrike(out, 0x3C);
+        out.writeByte(0xC4);
         break;
     }
     return row.byte;
@@ -238,11 +232,11 @@ uint8_t translateCode(int16_t value) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
-uint8_t translateMnemonic(std::string_view two) {
+uint8_t translateMnemonic(ByteSink& out, std::string_view two) {
   if (two.size() != 2) return 0;
   for (const MnemonicRow& row : mnemonicTable) {
     if (row.first != two[0] || row.second != two[1]) continue;
-    for (Action action : row.before) perform(action);
+    for (Action action : row.before) perform(out, action);
     return row.byte;
   }
   return 0;

@@ -217,13 +217,13 @@ void refusePrinterFile() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  if (program.authorMode) printAuthorLine();
-  HeadResult head = translateListing(program.listingName, program.keepHead);
+  if (program.authorMode) printAuthorLine(printerSink());
+  HeadResult head = translateListing(printerSink(), program.listingName, program.keepHead);
   if (head == HeadResult::Missing) {
     reportMissingHeadMarker();
     console::flush();
   }
-  if (program.authorMode) printTrailer();
+  if (program.authorMode) printTrailer(printerSink());
   finishJob();
   leaveProgram(0);
 }

@@ -6,7 +6,6 @@
 
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
-#include "listing-printer/printer_channel.h"
 
 namespace listing {
 
@@ -23,14 +22,9 @@ TranslationState state;
 
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-void sendByte(uint8_t byte) {
-  const char c = static_cast<char>(byte);
-  printer::send(std::string_view(&c, 1));
-}
-
 // Reads up to and including the head marker "/V" and sends it. The character after a "/" is
 // always used up as the candidate "V". False when the file ends first: nothing has been sent.
-bool skipHead() {
+bool skipHead(ByteSink& out) {
   auto& cells = state.escapeChars;
   while (!state.headFound) {
     if (listingReader::atFileEnd()) return false;
@@ -38,7 +32,7 @@ bool skipHead() {
     if (cells[0] == '/') {
       cells[1] = listingReader::readChar();
       if (cells[1] == 'V') {
-        printer::send("/V");
+        out.write("/V");
         state.headFound = true;
       }
       cells[0] = 0;
@@ -50,12 +44,12 @@ bool skipHead() {
 
 // One character or escape of the listing, sent with its lookup's bytes and, after a glyph from
 // another symbol set, the return to PC-8.
-void translateOne() {
+void translateOne(ByteSink& out) {
   auto& cells = state.escapeChars;
   cells[0] = listingReader::readChar();
   if (cells[0] != '\\') {
-    sendByte(cells[0]);
-    if (!pc8Active()) selectPc8();
+    out.writeByte(cells[0]);
+    if (!pc8Active()) selectPc8(out);
     return;
   }
   cells[1] = listingReader::readChar();
@@ -66,21 +60,21 @@ void translateOne() {
                             ? static_cast<int16_t>(100 * (cells[1] - '0') + 10 * (cells[2] - '0') +
                                                    (cells[3] - '0'))
                             : 0;
-    state.printerByte = translateCode(state.escapeValue);
-    sendByte(state.printerByte);
+    state.printerByte = translateCode(out, state.escapeValue);
+    out.writeByte(state.printerByte);
   } else {
     cells[2] = listingReader::readChar();
     state.mnemonicText.assign({static_cast<char>(cells[1]), static_cast<char>(cells[2])});
-    state.printerByte = translateMnemonic(state.mnemonicText);
+    state.printerByte = translateMnemonic(out, state.mnemonicText);
     if (state.printerByte != 0) {
-      sendByte(state.printerByte);
+      out.writeByte(state.printerByte);
     } else {
-      sendByte(cells[0]);
-      sendByte(cells[1]);
-      sendByte(cells[2]);
+      out.writeByte(cells[0]);
+      out.writeByte(cells[1]);
+      out.writeByte(cells[2]);
     }
   }
-  if (!pc8Active()) selectPc8();
+  if (!pc8Active()) selectPc8(out);
   cells.fill(0);
 }
 
@@ -94,13 +88,13 @@ void resetTranslationState() {
   state.printerByte = 0;
 }
 
-HeadResult translateListing(std::string_view listingName, bool keepHead) {
-  selectPc8();
+HeadResult translateListing(ByteSink& out, std::string_view listingName, bool keepHead) {
+  selectPc8(out);
   listingReader::open(resolveListingPath(listingName));
   HeadResult result = HeadResult::Kept;
-  if (!keepHead) result = skipHead() ? HeadResult::Found : HeadResult::Missing;
+  if (!keepHead) result = skipHead(out) ? HeadResult::Found : HeadResult::Missing;
   if (result != HeadResult::Missing) {
-    do translateOne();
+    do translateOne(out);
     while (!listingReader::atEnd());
   }
   listingReader::close();

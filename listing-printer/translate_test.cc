@@ -6,25 +6,25 @@
 #include <string_view>
 
 #include "listing-printer/glyph_tables.h"
-#include "tests/support/printer_capture.h"
+#include "tests/support/memory_sink.h"
 
 namespace {
 
 using listing::HeadResult;
-using listing::capture::takePrinterBytes;
+using listing::capture::takeWrittenBytes;
 using listing::capture::tempPath;
 using listing::capture::writeWholeFile;
 using namespace std::string_literals;
 
 // Translates the file bytes as LISTING.APP; the printer bytes after the opening PC-8 selection.
 std::string translate(std::string_view fileBytes, bool keepHead, HeadResult* result) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   writeWholeFile(tempPath("LISTING.APP"), fileBytes);
   listing::resetTranslationState();
   listing::resetGlyphState();
-  takePrinterBytes();
-  *result = listing::translateListing(tempPath("LISTING"), keepHead);
-  const std::string wire = takePrinterBytes();
+  takeWrittenBytes();
+  *result = listing::translateListing(listing::capture::sink(), tempPath("LISTING"), keepHead);
+  const std::string wire = takeWrittenBytes();
   EXPECT_EQ(wire.substr(0, 5), "\x1b(10U");
   EXPECT_TRUE(listing::pc8Active());
   return wire.substr(5);
@@ -97,17 +97,17 @@ TEST(TranslateListing, BufferBoundaries) {
 
 // The translation opens the file that the listing name finds in any letter case.
 TEST(TranslateListing, OpensTheListingFoundInAnyLetterCase) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   writeWholeFile(tempPath("Mixed.App"), "/Vmixed");
   listing::resetTranslationState();
-  takePrinterBytes();
-  EXPECT_EQ(listing::translateListing(tempPath("MIXED"), false), HeadResult::Found);
-  EXPECT_EQ(takePrinterBytes(), "\x1b(10U/Vmixed");
+  takeWrittenBytes();
+  EXPECT_EQ(listing::translateListing(listing::capture::sink(), tempPath("MIXED"), false), HeadResult::Found);
+  EXPECT_EQ(takeWrittenBytes(), "\x1b(10U/Vmixed");
 }
 
 TEST(TranslateListingDeathTest, ListingRemovedBeforeTheJobIsFileNotFound) {
-  listing::capture::openCapturedPrinter();
-  EXPECT_EXIT(listing::translateListing(tempPath("GONE"), true), testing::ExitedWithCode(2),
+  listing::capture::openCapture();
+  EXPECT_EXIT(listing::translateListing(listing::capture::sink(), tempPath("GONE"), true), testing::ExitedWithCode(2),
               "cannot open .*GONE.APP");
 }
 

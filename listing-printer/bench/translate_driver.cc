@@ -5,6 +5,7 @@
 
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/printer_channel.h"
+#include "listing-printer/printer_job.h"
 #include "listing-printer/translate.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
   printer::openPrinter();
   listing::resetGlyphState();
   listing::resetTranslationState();
-  const listing::HeadResult result = listing::translateListing(argv[1], keepHead);
+  const listing::HeadResult result = listing::translateListing(listing::printerSink(), argv[1], keepHead);
   return result == listing::HeadResult::Missing ? 1 : 0;
 }

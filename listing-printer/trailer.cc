@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "listing-printer/glyph_tables.h"
+#include "os/doserror.h"
 #include "os/fatal.h"
 
 namespace listing {
@@ -17,7 +18,7 @@ timespec systemClock() {
   timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
     const int err = errno;
-    os::fatalIoError(162, "cannot read the system clock", err, os::codeLocation());
+    os::fatalIoError(os::kGeneralFailure, "cannot read the system clock", err, os::codeLocation());
   }
   return now;
 }

@@ -4,8 +4,7 @@
 #include <string_view>
 
 #include "listing-printer/glyph_tables.h"
-#include "listing-printer/printer_channel.h"
-#include "listing-printer/printer_job.h"
+#include "listing-printer/destinations/destination.h"
 #include "listing-printer/translate.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +13,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool keepHead = argc > 2 && std::string_view(argv[2]) == "+k";
-  printer::openPrinter();
+  printer::Destination& lpt1 = printer::openPrinter();
   listing::resetGlyphState();
   listing::resetTranslationState();
-  const listing::HeadResult result = listing::translateListing(listing::printerSink(), argv[1], keepHead);
+  const listing::HeadResult result = listing::translateListing(lpt1, argv[1], keepHead);
   return result == listing::HeadResult::Missing ? 1 : 0;
 }

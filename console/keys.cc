@@ -1,3 +1,4 @@
+// The key decoder: the terminal's bytes turned into the DOS keyboard's codes, a phase at a time.
 #include "console/keys.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The print job's ends: the probe with its operator prompt, the job's last bytes and the way out.
 #include "listing-printer/printer_job.h"
 
 #include <cstdint>

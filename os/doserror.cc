@@ -1,3 +1,4 @@
+// The DOS error number for an errno, by the kind of operation that failed.
 #include "os/doserror.h"
 
 #include <sys/stat.h>

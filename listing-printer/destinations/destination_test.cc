@@ -1,3 +1,4 @@
+// The destinations LPT1 names, on real files, FIFOs and print servers on the loopback interface.
 #include "listing-printer/destinations/destination.h"
 
 #include <arpa/inet.h>

@@ -23,8 +23,8 @@ using testsupport::splitLines;
 constexpr std::chrono::seconds kLong(30);
 
 // What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
-// character, but for \133 (the calculator's Σ): the printer's table has no row for 128 to 159, so
-// the byte goes out as it is and PC-8 prints it as à. \v/ is a root sign with the bar beside it.
+// character (\133 is Σ, as the calculator's mnemonic \GS). \v/ is a root sign with the bar beside
+// it.
 // Columns: escape in the transfer form, the text on paper.
 struct Escape {
   const char* escape;
@@ -43,7 +43,7 @@ constexpr Escape kEscapes[] = {
     {"\\.x", "×"},
     {"\\:-", "÷"},
     {"\\169", "©"},
-    {"\\133", "à"},
+    {"\\133", "Σ"},
 };
 static_assert(std::size(kEscapes) == 13);
 

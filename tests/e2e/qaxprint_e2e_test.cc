@@ -1011,10 +1011,10 @@ void Qaxprint::expectListingPrints(const fs::path& file) {
       EXPECT_EQ(s.rowText(11), kBlankRow);
       continue;
     }
-    EXPECT_EQ(body, "");
+    // No marker: the whole file, as with the head kept.
+    EXPECT_EQ(body, kept);
     const std::string message = s.rowText(11);
-    EXPECT_NE(message.find("not found"), std::string::npos) << message;
-    EXPECT_NE(message.find("+k"), std::string::npos) << message;
+    EXPECT_EQ(message, rowWith(26, "No head marker /V found: the whole file was printed !"));
     const size_t first = message.find_first_not_of(' ');
     EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
     EXPECT_EQ(s.rowText(12), kBlankRow);

@@ -64,7 +64,7 @@ std::string wireOfEscape(std::string_view escape) {
   listing::resetTranslationState();
   listing::resetGlyphState();
   takeWrittenBytes();
-  listing::translateListing(listing::capture::sink(), name, true);
+  listing::translateListing(listing::capture::sink(), name + ".APP", true);
   return takeWrittenBytes();
 }
 

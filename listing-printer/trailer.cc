@@ -1,3 +1,4 @@
+// The author line and the German trailer with the date and time, written into the job's sink.
 #include "listing-printer/trailer.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The DOS error numbers for errno values, by the kind of operation that failed.
 #include "os/doserror.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +13,8 @@
 
 namespace {
 
-using printer::PageOptions;
 using pclpreview::Paper;
+using testsupport::commandOutput;
 
 // What the printer would be sent: each piece, and the flushes between them.
 class MemoryChannel : public printer::DocumentChannel {
@@ -44,17 +43,6 @@ void encode(printer::DocumentEncoder& encoder, const std::vector<std::string>& w
   encoder.start();
   for (const std::string& w : writes) encoder.feedPcl(w, os::codeLocation());
   encoder.end();
-}
-
-std::string commandOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  if (!pipe) return "";
-  std::string out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
 }
 
 TEST(DocumentEncoder, PclIsTheStreamItselfOneWriteAPiece) {

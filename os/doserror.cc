@@ -30,7 +30,7 @@ constexpr ErrorRow kErrorTable[] = {
     {EROFS, Applies::Any, 150},
     {ENOSPC, Applies::Disk, 101},
     {EDQUOT, Applies::Disk, 101},
-    {EFBIG, Applies::Disk, 101},
+    {EFBIG, Applies::Any, 101},  // the file-size limit: a file, also when it stands in for LPT1
     {ENOSPC, Applies::PrinterOnly, 159},
     {EIO, Applies::ReadOnly, 161},
     {EIO, Applies::Any, 160},

@@ -162,6 +162,7 @@ void onEndingSignal(int signal) {
 void onStop(int) {
   int saved = errno;
   giveBackFromHandler(false);
+  // None of these calls can fail for SIGTSTP.
   struct sigaction stop {}, own {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -427,7 +428,7 @@ void pauseTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
   if (!term.broken) {
     readTerminal(timeoutMs, bytes, interrupted);
   } else if (poll(nullptr, 0, timeoutMs) < 0 && errno != EINTR) {
-    terminalFailed("pause beside", errno, os::IoKind::Read);
+    terminalFailed("wait without", errno, os::IoKind::Read);
   }
 }
 

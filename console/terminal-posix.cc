@@ -221,9 +221,14 @@ void installSignalHandlers() {
   installHandler(SIGCONT, onContinue, SA_RESTART);
 }
 
+// A terminal that hung up during a job is left alone: the hang-up sends SIGCONT after SIGHUP, and
+// the job must go on (also where SIGHUP is ignored and so never seen).
 void setRaw() {
-  while (tcsetattr(term.fd, TCSADRAIN, &term.raw) != 0)
-    if (errno != EINTR) terminalFailed("set up", errno, os::IoKind::Read);
+  while (tcsetattr(term.fd, TCSADRAIN, &term.raw) != 0) {
+    if (errno == EINTR) continue;
+    if (goneForGood(errno)) return;
+    terminalFailed("set up", errno, os::IoKind::Read);
+  }
 }
 
 // After a stop, when the shell had the terminal: raw mode again, and the next update draws the
@@ -389,6 +394,7 @@ bool openTerminal(TerminalStart& start, std::string& error) {
 void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWriteNext) {
   if (term.fd < 0 || term.closing || term.broken || goneForGood(0)) return;
   if (continuedFlag) takeBackAfterStop(changes);
+  if (term.broken) return;
   if (resizedFlag) placeAfterResize(state, changes);
   term.out.clear();
   renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);

@@ -31,7 +31,8 @@ constexpr ErrorRow kErrorTable[] = {
     {EROFS, Applies::Any, kWriteProtected},
     {ENOSPC, Applies::Disk, kDiskFull},
     {EDQUOT, Applies::Disk, kDiskFull},
-    {EFBIG, Applies::Any, kDiskFull},  // the file-size limit: a file, also when it stands in for LPT1
+    // The file-size limit: a file, also when it stands in for LPT1.
+    {EFBIG, Applies::Any, kDiskFull},
     {ENOSPC, Applies::PrinterOnly, kOutOfPaper},
     {EIO, Applies::ReadOnly, kReadFault},
     {EIO, Applies::Any, kWriteFault},

@@ -16,6 +16,7 @@
 #include "cups-filter/job_options.h"
 #include "listing-printer/listing_copy.h"
 #include "listing-printer/listing_job.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
 #include "os/fatal.h"
 #include "os/files.h"
@@ -43,15 +44,19 @@ void tell(std::string_view level, const std::string& message) {
 // The listing's PCL stream drawn as PDF pages onto standard output.
 [[noreturn]] void printListing(const listing::ListingCopy& copy, const hp48filter::FilterJob& job,
                                pclpreview::Paper paper) {
-  if (listing::isBinaryObject(copy.start))
-    fail("the document is an HP48 binary object, not a listing: transfer it from the calculator "
-         "in ASCII mode to print it");
+  const listing::ListingForm form = listing::examineListing(copy.path);
+  if (form.form == listing::TextForm::BinaryObject)
+    fail("the document is a binary calculator object, not a listing: send it from the "
+         "calculator in ASCII mode, translation mode 3");
   listing::StringSink stream;
-  const listing::HeadResult head =
-      listing::writeListingJob(stream, copy.listingName, job.settings);
-  if (head == listing::HeadResult::Missing)
-    tell("WARNING", "head marker /V not found: nothing of the listing printed (print with -o " +
-                        std::string(hp48filter::kKeepHeadOption) + " for the whole file)");
+  const listing::TranslationReport report =
+      listing::writeListingJob(stream, copy.path, form, job.settings);
+  if (report.head == listing::HeadResult::Missing)
+    tell("INFO", "no head marker /V found: the whole file is printed");
+  if (report.unprintable > 0)
+    tell("WARNING", std::to_string(report.unprintable) +
+                        (report.unprintable == 1 ? " character" : " characters") +
+                        " not in the calculator's set printed as ?");
 
   // Cairo hands the PDF out a few bytes at a time: they go to the next filter in large writes.
   listing::FileSink output(STDOUT_FILENO, "standard output");

@@ -114,6 +114,8 @@ TEST_F(Hp48topdf, PagesAsPclpreviewShowsQaxprintsJob) {
        "Page size:       595.276 x 841.89 pts (A4)"},
   };
   std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
+  for (const fs::path& p : testsupport::listingsIn(fs::path(DATA_DIR) / "forms"))
+    if (p.filename() != "BINARY.APP") listings.push_back(p);
   listings.push_back(fs::path(EXAMPLES_DIR) / "DEMO.APP");
   for (const fs::path& listing : listings) {
     for (const Case& c : cases) {
@@ -165,14 +167,14 @@ TEST_F(Hp48topdf, StandardInputAndThePpdsPaper) {
 }
 
 TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
-  writeFile(dir_ / "BIN.APP", std::string("HPHP48-E\0\x11\x92", 11));
+  fs::copy_file(fs::path(DATA_DIR) / "forms/BINARY.APP", dir_ / "BIN.APP");
   struct Case {
     std::vector<std::string> args;
     const char* said;  // on standard error
   };
   const Case cases[] = {
       {{"7", "someone", "BIN.APP", "1", "", "BIN.APP"},
-       "ERROR: hp48topdf: the document is an HP48 binary object, not a listing"},
+       "ERROR: hp48topdf: the document is a binary calculator object, not a listing"},
       {{"7", "someone", "X.APP", "1", "", "MISSING.APP"},
        "ERROR: hp48topdf: cannot open MISSING.APP: No such file or directory"},
       {{"7", "someone", "X.APP", "1", "hp48-author=perhaps", "BIN.APP"},

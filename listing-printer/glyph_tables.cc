@@ -1,3 +1,4 @@
+// The glyph lookups: each calculator character as the printer's bytes, from the escape tables.
 #include "listing-printer/glyph_tables.h"
 
 #include <array>
@@ -129,6 +130,7 @@ struct MnemonicRow {
   char second;
   std::array<Action, 2> before;
   uint8_t byte;
+  uint8_t calculatorCode;  // the character's code in the calculator's own character set
 };
 
 constexpr Action none{Step::None, 0};
@@ -137,45 +139,46 @@ constexpr Action roman8{Step::Roman8, 0};
 constexpr Action over(uint8_t byte) { return {Step::Overstrike, byte}; }
 constexpr Action plain(uint8_t byte) { return {Step::Plain, byte}; }
 
-// Mnemonic escapes: the two characters, the steps in order, the byte the caller prints.
+// Mnemonic escapes: the two characters, the steps in order, the byte the caller prints, and the
+// calculator character the calculator writes as this mnemonic.
 constexpr MnemonicRow mnemonicTable[] = {
-    {'<', ')', {over(0x29), none}, 0x3C},
-    {'x', '-', {roman8, over(0xB0)}, 0x78},
-    {'.', 'V', {pc850, over(0xEE)}, 0x76},
-    {'v', '/', {plain(0xFB), roman8}, 0xB0},
-    {'.', 'S', {over(0xF5), none}, 0xF4},
-    {'G', 'S', {none, none}, 0xE4},
-    {'|', '>', {none, none}, 0x10},
-    {'p', 'i', {none, none}, 0xE3},
-    {'.', 'd', {pc850, none}, 0xD0},
-    {'<', '=', {none, none}, 0xF3},
-    {'>', '=', {none, none}, 0xF2},
-    {'=', '/', {over(0x2F), none}, 0xCD},
-    {'G', 'a', {none, none}, 0xE0},
-    {'-', '>', {none, none}, 0x1A},
-    {'<', '-', {over(0x3C), none}, 0xC4},
-    {'|', 'v', {none, none}, 0x19},
-    {'|', '^', {none, none}, 0x18},
-    {'G', 'd', {none, none}, 0xEB},
-    {'G', 'e', {none, none}, 0xEE},
-    {'G', 'n', {pc850, over(0xF7)}, 0x6E},
-    {'G', 'h', {none, none}, 0xE9},
-    {'G', 'l', {over(0x2C), none}, 0x5C},
-    {'G', 's', {none, none}, 0xE5},
-    {'G', 't', {none, none}, 0xE7},
-    {'G', 'D', {over(0x2D), none}, 0x5E},
-    {'P', 'I', {over(0xBA), roman8}, 0xB0},
-    {'G', 'W', {none, none}, 0xEA},
-    {'[', ']', {none, none}, 0xDB},
-    {'o', 'o', {none, none}, 0xEC},
-    {'<', '<', {none, none}, 0xAE},
-    {'>', '>', {none, none}, 0xAF},
-    {'^', 'o', {none, none}, 0xF8},
-    {'G', 'm', {none, none}, 0xE6},
-    {'.', 'x', {pc850, none}, 0x9E},
-    {'O', '/', {none, none}, 0x9D},
-    {':', '-', {none, none}, 0xF6},
-    {'G', 'b', {none, none}, 0xE1},
+    {'<', ')', {over(0x29), none}, 0x3C, 128},
+    {'x', '-', {roman8, over(0xB0)}, 0x78, 129},
+    {'.', 'V', {pc850, over(0xEE)}, 0x76, 130},
+    {'v', '/', {plain(0xFB), roman8}, 0xB0, 131},
+    {'.', 'S', {over(0xF5), none}, 0xF4, 132},
+    {'G', 'S', {none, none}, 0xE4, 133},
+    {'|', '>', {none, none}, 0x10, 134},
+    {'p', 'i', {none, none}, 0xE3, 135},
+    {'.', 'd', {pc850, none}, 0xD0, 136},
+    {'<', '=', {none, none}, 0xF3, 137},
+    {'>', '=', {none, none}, 0xF2, 138},
+    {'=', '/', {over(0x2F), none}, 0xCD, 139},
+    {'G', 'a', {none, none}, 0xE0, 140},
+    {'-', '>', {none, none}, 0x1A, 141},
+    {'<', '-', {over(0x3C), none}, 0xC4, 142},
+    {'|', 'v', {none, none}, 0x19, 143},
+    {'|', '^', {none, none}, 0x18, 144},
+    {'G', 'd', {none, none}, 0xEB, 146},
+    {'G', 'e', {none, none}, 0xEE, 147},
+    {'G', 'n', {pc850, over(0xF7)}, 0x6E, 148},
+    {'G', 'h', {none, none}, 0xE9, 149},
+    {'G', 'l', {over(0x2C), none}, 0x5C, 150},
+    {'G', 's', {none, none}, 0xE5, 152},
+    {'G', 't', {none, none}, 0xE7, 153},
+    {'G', 'D', {over(0x2D), none}, 0x5E, 155},
+    {'P', 'I', {over(0xBA), roman8}, 0xB0, 156},
+    {'G', 'W', {none, none}, 0xEA, 157},
+    {'[', ']', {none, none}, 0xDB, 158},
+    {'o', 'o', {none, none}, 0xEC, 159},
+    {'<', '<', {none, none}, 0xAE, 171},
+    {'>', '>', {none, none}, 0xAF, 187},
+    {'^', 'o', {none, none}, 0xF8, 176},
+    {'G', 'm', {none, none}, 0xE6, 181},
+    {'.', 'x', {pc850, none}, 0x9E, 215},
+    {'O', '/', {none, none}, 0x9D, 216},
+    {':', '-', {none, none}, 0xF6, 247},
+    {'G', 'b', {none, none}, 0xE1, 223},
 };
 static_assert(std::size(mnemonicTable) == 37);
 
@@ -240,6 +243,12 @@ uint8_t translateMnemonic(ByteSink& out, std::string_view two) {
     return row.byte;
   }
   return 0;
+}
+
+std::string mnemonicOfCode(int16_t code) {
+  for (const MnemonicRow& row : mnemonicTable)
+    if (row.calculatorCode == code) return {row.first, row.second};
+  return {};
 }
 
 }  // namespace listing

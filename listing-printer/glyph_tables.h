@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "listing-printer/byte_sink.h"
@@ -35,5 +36,10 @@ uint8_t translateCode(ByteSink& out, int16_t value);
 // overstrikes and selections before it returns; does not send the result. 0, with nothing sent,
 // for a mnemonic that is not known.
 uint8_t translateMnemonic(ByteSink& out, std::string_view two);
+
+// The mnemonic the calculator writes for the character of this code (« is 171, "<<"); empty for a
+// code the calculator writes otherwise. Such a character prints as its mnemonic does, however it
+// stands in the listing.
+std::string mnemonicOfCode(int16_t code);
 
 }  // namespace listing

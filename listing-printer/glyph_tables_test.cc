@@ -1,3 +1,4 @@
+// The glyph lookups' bytes, each escape's glyph read back through iconv's character tables.
 #include "listing-printer/glyph_tables.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ std::string wireOfEscape(std::string_view escape) {
   listing::resetTranslationState();
   listing::resetGlyphState();
   takeWrittenBytes();
-  listing::translateListing(listing::capture::sink(), name, true);
+  listing::translateListing(listing::capture::sink(), name + ".APP", true);
   return takeWrittenBytes();
 }
 

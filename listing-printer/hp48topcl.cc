@@ -8,7 +8,9 @@
 
 #include "listing-printer/listing_copy.h"
 #include "listing-printer/listing_job.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
+#include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/system.h"
@@ -16,7 +18,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kInvalidData = 13;  // DOS's "invalid data": a file that is no listing
 
 // Lines of at most 79 columns, so that the help reads on an 80-column terminal.
 constexpr const char* kHelp =
@@ -84,21 +85,26 @@ int main(int argc, char** argv) {
   const std::string inputName =
       options.input.empty() || options.input == "-" ? "standard input" : options.input;
   const int code = listing::runOnListingCopy(options.input, [&](const listing::ListingCopy& copy) {
-    if (listing::isBinaryObject(copy.start))
-      os::fatalError(kInvalidData, inputName +
-                                       " is an HP48 binary object, not a listing: transfer it "
-                                       "from the calculator in ASCII mode to print it");
+    const listing::ListingForm form = listing::examineListing(copy.path);
+    if (form.form == listing::TextForm::BinaryObject)
+      os::fatalError(os::kInvalidData, inputName +
+                                           " is a binary calculator object, not a listing (send "
+                                           "it from the calculator in ASCII mode, translation "
+                                           "mode 3)");
     const bool toStdout = options.output.empty() || options.output == "-";
     const std::string outputName = toStdout ? "standard output" : options.output;
     const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
     listing::FileSink sink(fd, outputName);
-    listing::HeadResult head = listing::writeListingJob(sink, copy.listingName, options.settings);
+    const listing::TranslationReport report =
+        listing::writeListingJob(sink, copy.path, form, options.settings);
     sink.flush();
     if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
-    if (head == listing::HeadResult::Missing)
-      std::fputs("hp48topcl: head marker /V not found: nothing of the listing written "
-                 "(use -k to write the whole file)\n",
-                 stderr);
+    // What qaxprint shows on its screen after the listing.
+    if (report.head == listing::HeadResult::Missing)
+      std::fputs("hp48topcl: no head marker /V found: the whole file was written\n", stderr);
+    if (report.unprintable > 0)
+      std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
+                   report.unprintable, report.unprintable == 1 ? "character" : "characters");
     os::exitProgram(0);
   });
   os::exitProgram(code);

@@ -37,14 +37,18 @@ std::string withoutClock(const std::string& bytes) {
 
 class Hp48topcl : public ::testing::Test {
  protected:
-  // The listings of the project, copied into the test's folder.
+  // The listings of the project, of each form users have, copied into the test's folder (their
+  // names without ".APP").
   std::vector<std::string> listings() {
+    std::vector<fs::path> files = testsupport::listingsIn(DATA_DIR);
+    for (const fs::path& p : testsupport::listingsIn(fs::path(DATA_DIR) / "forms"))
+      if (p.filename() != "BINARY.APP") files.push_back(p);
+    files.push_back(fs::path(EXAMPLES_DIR) / "DEMO.APP");
     std::vector<std::string> names;
-    for (const fs::path& p : testsupport::listingsIn(DATA_DIR)) names.push_back(p.stem());
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "DEMO.APP", dir_ / "DEMO.APP");
-    for (const std::string& name : names) fs::copy_file(fs::path(DATA_DIR) / (name + ".APP"),
-                                                        dir_ / (name + ".APP"));
-    names.push_back("DEMO");
+    for (const fs::path& p : files) {
+      fs::copy_file(p, dir_ / p.filename());
+      names.push_back(p.stem());
+    }
     return names;
   }
 
@@ -112,7 +116,7 @@ TEST_F(Hp48topcl, TheStreamOfQaxprintsJobWithoutTheProbesBlank) {
       ++jobs;
     }
   }
-  EXPECT_GE(jobs, 16);
+  EXPECT_GE(jobs, 36);
 }
 
 // Standard input ("-" or no file), -o FILE and standard output give the same stream.
@@ -135,7 +139,7 @@ TEST_F(Hp48topcl, StandardInputAndOutputFile) {
 }
 
 TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
-  writeFile(dir_ / "BIN48.APP", std::string("HPHP48-E\0\x11\x92", 11));
+  fs::copy_file(fs::path(DATA_DIR) / "forms/BINARY.APP", dir_ / "BIN48.APP");
   writeFile(dir_ / "BIN49.APP", "HPHP49-C rest");
   struct Case {
     std::vector<std::string> args;
@@ -143,8 +147,8 @@ TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
     const char* said;  // in the line on standard error
   };
   const Case cases[] = {
-      {{"BIN48.APP"}, 13, "BIN48.APP is an HP48 binary object, not a listing"},
-      {{"-a", "BIN49.APP"}, 13, "BIN49.APP is an HP48 binary object, not a listing"},
+      {{"BIN48.APP"}, 13, "BIN48.APP is a binary calculator object, not a listing"},
+      {{"-a", "BIN49.APP"}, 13, "BIN49.APP is a binary calculator object, not a listing"},
       {{"MISSING.APP"}, 2, "cannot open MISSING.APP"},
       {{"-x"}, 2, "unknown option '-x'"},
       {{"-o"}, 2, "option '-o' needs an argument"},

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +17,7 @@ namespace listing {
 
 namespace {
 
-constexpr std::string_view kCopyName = "LISTING";
+constexpr std::string_view kCopyName = "LISTING.APP";
 constexpr size_t kReadSize = 64 * 1024;
 // The signals that end a job from outside: Ctrl-C, a cancelled CUPS job, a closed terminal.
 constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP};
@@ -76,31 +75,24 @@ std::string temporaryFolder() {
 ListingCopy copyListing(const std::string& folder, const std::string& input) {
   ListingCopy copy;
   copy.folder = folder;
-  copy.listingName = copy.folder + "/" + std::string(kCopyName);
+  copy.path = copy.folder + "/" + std::string(kCopyName);
 
   const bool fromStdin = input.empty() || input == "-";
   const std::string inputName = fromStdin ? "standard input" : input;
   const int in = fromStdin ? STDIN_FILENO : os::openForReading(input.c_str());
-  const std::string copyPath = copy.listingName + ".APP";
-  const int out = os::createFile(copyPath.c_str());
+  const int out = os::createFile(copy.path.c_str());
   std::string buffer(kReadSize, '\0');
   for (;;) {
     const size_t n = os::readSome(in, buffer.data(), buffer.size(), inputName);
     if (n == 0) break;
-    if (copy.start.size() < kStartSize)
-      copy.start.append(buffer, 0, std::min(n, kStartSize - copy.start.size()));
-    os::writeAll(out, buffer.data(), n, os::IoKind::Write, copyPath);
+    os::writeAll(out, buffer.data(), n, os::IoKind::Write, copy.path);
   }
   if (!fromStdin) os::closeFile(in, os::IoKind::Read, inputName);
-  os::closeFile(out, os::IoKind::Write, copyPath);
+  os::closeFile(out, os::IoKind::Write, copy.path);
   return copy;
 }
 
 }  // namespace
-
-bool isBinaryObject(std::string_view start) {
-  return start.starts_with("HPHP48-") || start.starts_with("HPHP49-");
-}
 
 int runOnListingCopy(const std::string& input,
                      const std::function<void(const ListingCopy&)>& job) {

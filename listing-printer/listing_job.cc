@@ -4,14 +4,14 @@
 
 namespace listing {
 
-HeadResult writeListingJob(ByteSink& out, std::string_view listingName, const JobSettings& settings,
-                           const ListingDone& listingDone) {
+TranslationReport writeListingJob(ByteSink& out, const std::string& path, const ListingForm& form,
+                                  const JobSettings& settings, const ListingDone& listingDone) {
   if (settings.authorMode) printAuthorLine(out);
-  HeadResult head = translateListing(out, listingName, settings.keepHead);
-  if (listingDone) listingDone(head);
+  const TranslationReport report = translateListing(out, path, settings.keepHead, form);
+  if (listingDone) listingDone(report);
   if (settings.authorMode) printTrailer(out);
   writeEndOfJob(out);
-  return head;
+  return report;
 }
 
 void writeEndOfJob(ByteSink& out) {

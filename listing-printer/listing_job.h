@@ -4,9 +4,10 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
+#include <string>
 
 #include "listing-printer/byte_sink.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/translate.h"
 
 namespace listing {
@@ -16,14 +17,14 @@ struct JobSettings {
   bool keepHead = false;    // "+k": the listing's head is printed too
 };
 
-// Told how the head scan went, once the listing is out and before the trailer.
-using ListingDone = std::function<void(HeadResult)>;
+// Told how the translation went, once the listing is out and before the trailer.
+using ListingDone = std::function<void(const TranslationReport&)>;
 
-// The author line (authorMode), the translation of listingName + ".APP", the trailer (authorMode)
-// and the end of the job, into `out`, in that order. A file or sink failure ends the program with
-// the fatal I/O error report.
-HeadResult writeListingJob(ByteSink& out, std::string_view listingName, const JobSettings& settings,
-                           const ListingDone& listingDone = {});
+// The author line (authorMode), the translation of the listing file `path` read as `form`
+// (examineListing), the trailer (authorMode) and the end of the job, into `out`, in that order. A
+// file or sink failure ends the program with the fatal I/O error report.
+TranslationReport writeListingJob(ByteSink& out, const std::string& path, const ListingForm& form,
+                                  const JobSettings& settings, const ListingDone& listingDone = {});
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void writeEndOfJob(ByteSink& out);

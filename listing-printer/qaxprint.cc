@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "listing-printer/destinations/destination.h"
 #include "listing-printer/file_list.h"
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
 #include "listing-printer/listing_job.h"
-#include "listing-printer/printer_channel.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/printer_job.h"
 #include "listing-printer/translate.h"
 #include "os/cmdline.h"
@@ -176,14 +177,30 @@ void askListingName() {
   }
 }
 
-// Without a head marker nothing of the listing was printed; the user learns why and how to print
-// it anyway, on the row under the "Printing the file" line, which the way out leaves standing.
+// Without a head marker the whole file was printed; the user learns why the head is on paper, on the
+// row under the "Printing the file" line, which the way out leaves standing.
 void reportMissingHeadMarker() {
   console::setForeground(console::kYellow + console::kBlink);
-  console::writeField(
-      "Head marker /V not found: nothing printed.  Use +k to print the whole file !", 78);
+  console::writeField("No head marker /V found: the whole file was printed !", 78);
   console::writeLineEnd();
   console::restoreColors();
+}
+
+// Characters of a UTF-8 listing that the calculator does not have were printed as "?".
+void reportUnprintable(size_t count) {
+  console::writeField("                  " + std::to_string(count) +
+                      (count == 1 ? " character" : " characters") +
+                      " not in the calculator's set printed as ? !");
+  console::writeLineEnd();
+}
+
+// A binary calculator object holds no listing: it is refused before a sheet is used.
+void refuseBinaryObject() {
+  os::fatalIoError(os::kInvalidData,
+                   "cannot print " + program.listingPath +
+                       ": it is a binary calculator object, not a listing",
+                   0, os::codeLocation(),
+                   "send it from the calculator in ASCII mode, translation mode 3");
 }
 
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
@@ -191,10 +208,10 @@ void reportMissingHeadMarker() {
 void refusePrinterFile() {
   const std::string& path = program.listingPath;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !printer::isDestination(st)) return;
+  if (stat(path.c_str(), &st) != 0 || !printer::destination().isOwnFile(st)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
                    "cannot print " + path + ": it is the file the printer " +
-                       std::string(printer::destinationName()) + " writes to",
+                       std::string(printer::destination().name()) + " writes to",
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
 
@@ -205,10 +222,13 @@ void refusePrinterFile() {
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
   refusePrinterFile();
+  const ListingForm form = examineListing(program.listingPath);
+  if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   std::string_view fileName = program.listingName;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
-  printer::setJobName(std::string(fileName) + ".APP");
-  probePrinter();
+  printer::Destination& lpt1 = printer::destination();
+  lpt1.setJobName(std::string(fileName) + ".APP");
+  probePrinter(lpt1);
   // From here on the job is under way: a terminal that goes away must not leave half a page in
   // the printer, as Ctrl-Break must not.
   console::setHangupFinishes(true);
@@ -217,13 +237,13 @@ void refusePrinterFile() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  writeListingJob(printerSink(), program.listingName, {program.authorMode, program.keepHead},
-                  [](HeadResult head) {
-                    if (head != HeadResult::Missing) return;
-                    reportMissingHeadMarker();
+  writeListingJob(lpt1, program.listingPath, form, {program.authorMode, program.keepHead},
+                  [](const TranslationReport& report) {
+                    if (report.head == HeadResult::Missing) reportMissingHeadMarker();
+                    if (report.unprintable > 0) reportUnprintable(report.unprintable);
                     console::flush();
                   });
-  finishJob();
+  finishJob(lpt1);
   leaveProgram(0);
 }
 

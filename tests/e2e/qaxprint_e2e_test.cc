@@ -481,6 +481,23 @@ TEST_F(Qaxprint, PaperOutDuringTheJob) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// A file-size limit (ulimit -f) that LPT1's file reaches in the middle of the job is a write error,
+// reported as a full disk is: error 101, the job cut at the limit.
+TEST_F(Qaxprint, AFileSizeLimitOnThePrinterFileIsError101) {
+  std::string big;
+  while (big.size() < 4000) big += "\\<< 1 2 + \\>> DROP\r\n";
+  writeFile(dir_ / "BIG.APP", big);
+  e2e::RunOptions o = options({"BIG", "+k"});
+  o.argv.insert(o.argv.begin(), {"prlimit", "--fsize=1024", "--"});
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 101) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 101));
+  EXPECT_NE(s.stderrText().find("File too large"), std::string::npos) << s.stderrText();
+  EXPECT_EQ(readFile(printerPath_).size(), 1024u);
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : BIG.APP"));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // The FIFO's reader takes a few bytes and goes away: a device write fault, reported; the screen
 // stays as it was and no form feed follows.
 TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
@@ -552,6 +569,27 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
     ASSERT_TRUE(s.waitUntil([&] { return s.cursorRow() == 8 && s.cursorColumn() == 40; }, kLong));
     s.type("\r");
     ASSERT_EQ(s.waitExit(kLong), 3) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
+// A binary calculator object is no listing: it is refused with "invalid data" before the printer
+// gets a byte, with a line that says how to send a listing instead.
+TEST_F(Qaxprint, BinaryObjectIsRefusedBeforeThePrinterGetsAByte) {
+  for (const char* head : {"HPHP48-E", "HPHP49-C"}) {
+    SCOPED_TRACE(head);
+    writeFile(dir_ / "OBJ.APP", std::string(head) + "\x02\x9d\x2d\x00\xff\r\n/V\\<<");
+    fs::remove(printerPath_);
+    e2e::Session s(options({"obj", "+k"}));
+    ASSERT_EQ(s.waitExit(kLong), 13) << s.screenText() << s.stderrText();
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), 13));
+    EXPECT_NE(s.stderrText().find("qaxprint: cannot print OBJ.APP: it is a binary calculator "
+                                  "object, not a listing (send it from the calculator in ASCII "
+                                  "mode, translation mode 3)"),
+              std::string::npos)
+        << s.stderrText();
+    EXPECT_EQ(s.screenText().find("Printing the file"), std::string::npos);
+    EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(readFile(printerPath_), "");
   }
 }
@@ -1011,10 +1049,10 @@ void Qaxprint::expectListingPrints(const fs::path& file) {
       EXPECT_EQ(s.rowText(11), kBlankRow);
       continue;
     }
-    EXPECT_EQ(body, "");
+    // No marker: the whole file, as with the head kept.
+    EXPECT_EQ(body, kept);
     const std::string message = s.rowText(11);
-    EXPECT_NE(message.find("not found"), std::string::npos) << message;
-    EXPECT_NE(message.find("+k"), std::string::npos) << message;
+    EXPECT_EQ(message, rowWith(26, "No head marker /V found: the whole file was printed !"));
     const size_t first = message.find_first_not_of(' ');
     EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
     EXPECT_EQ(s.rowText(12), kBlankRow);

@@ -262,10 +262,10 @@ printf 'HPHP48-E\0\021\222binary' >BINARY.APP
 documents_before=$(documents | wc -l)
 job=$(lp -d hp48q BINARY.APP | sed -n 's/^request id is \([^ ]*\) .*/\1/p')
 [ -n "$job" ] || fail "lp BINARY.APP"
-message="hp48topdf: the document is an HP48 binary object, not a listing"
+message="hp48topdf: the document is a binary calculator object, not a listing"
 await 60 grep -q "\[Job ${job#hp48q-}\] .*$message" "$cups/log/error_log" ||
   fail "the scheduler's log has no error line of the filter for $job: $(grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
-await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary object'" ||
+await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary calculator object'" ||
   fail "the queue does not show the filter's error: $(lpstat -l -p hp48q)"
 lpstat -W completed -o hp48q | grep -q "^$job " && fail "the binary object's job $job completed"
 [ "$(documents | wc -l)" -eq "$documents_before" ] || fail "the binary object reached the printer"

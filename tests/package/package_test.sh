@@ -65,7 +65,9 @@ free_port() {
 # measure, so every run of blanks is one blank here and none stands at a line's ends.
 words() { sed -e 's/  */ /g' -e 's/^ //' -e 's/ $//'; }
 # The trailer's weekday, date and time, which two runs print at different instants.
-without_clock() { sed -E 's/am [A-Za-z]+, den [0-9.]+ um [0-9:.]+ Uhr/am WEEKDAY, den DATE um TIME Uhr/'; }
+without_clock() {
+  sed -E 's/am [A-Za-z]+, den [0-9.]+ um [0-9:.]+ Uhr/am WEEKDAY, den DATE um TIME Uhr/'
+}
 
 echo "== the package built"
 deb=$(OUT_DIR="$tmp/out" JOBS=${JOBS:-4} "$src/scripts/package.sh" | tail -n 1) ||
@@ -89,8 +91,11 @@ done
 # The programs as root's and executable by all, as CUPS wants its filters; nothing elsewhere.
 grep -qE '^-rwxr-xr-x root/root .* \./usr/lib/cups/filter/hp48topdf$' <<<"$contents" ||
   fail "the filter's owner or mode: $(grep hp48topdf\$ <<<"$contents")"
-grep -vE ' \./(usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1))(/.*)?|usr/|usr/lib/|usr/lib/cups/|usr/share/|usr/share/cups/|usr/share/doc/|usr/share/man/|)$' \
-  <<<"$contents" | grep . && fail "the package holds files outside its folders"
+# Every entry is one of the package's folders, a folder above them, or a file in them.
+ours='usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1))(/.*)?'
+above='|usr/|usr/lib/|usr/lib/cups/|usr/share/|usr/share/cups/|usr/share/doc/|usr/share/man/|'
+grep -vE " \./($ours$above)\$" <<<"$contents" | grep . &&
+  fail "the package holds files outside its folders"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libc6 libcairo2 libcups2 libpaper1 libfontconfig1 fonts-dejavu-core; do
   grep -qE "(^|, )$dependency( |,|\$)" <<<"$depends" ||
@@ -211,7 +216,7 @@ print() {
 # pdftotext puts after each page; hp48topcl OPTIONS... LISTING PAPER.
 text_view() {
   local paper=${*: -1}
-  "$bin/hp48topcl" "${@:1:$#-1}" >"$tmp/view.pcl" &&
+  "$bin/hp48topcl" "${@:1:$#-1}" >"$tmp/view.pcl" 2>/dev/null &&
     "$bin/pclpreview" --text "--paper=$paper" "$tmp/view.pcl" && printf '\f'
 }
 
@@ -264,7 +269,8 @@ job=$(lp -d hp48q BINARY.APP | sed -n 's/^request id is \([^ ]*\) .*/\1/p')
 [ -n "$job" ] || fail "lp BINARY.APP"
 message="hp48topdf: the document is a binary calculator object, not a listing"
 await 60 grep -q "\[Job ${job#hp48q-}\] .*$message" "$cups/log/error_log" ||
-  fail "the scheduler's log has no error line of the filter for $job: $(grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
+  fail "the scheduler's log has no error line of the filter for $job: $(
+    grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
 await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary calculator object'" ||
   fail "the queue does not show the filter's error: $(lpstat -l -p hp48q)"
 lpstat -W completed -o hp48q | grep -q "^$job " && fail "the binary object's job $job completed"

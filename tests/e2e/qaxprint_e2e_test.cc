@@ -123,6 +123,41 @@ void expectOperatorPrompt(const e2e::Session& s) {
   EXPECT_FALSE(s.cell(35, 17).blink);
 }
 
+// The row after a line of `length` characters written from column 1 and ended, as this console
+// wraps it: the cursor moves on as soon as a row's last column is written, so a line that fills
+// whole rows leaves one more row empty after its line end.
+int rowAfterLine(int row, size_t length) { return row + static_cast<int>(length / 80) + 1; }
+
+// The syntax screen from its title on row 6, the program's own path named as `path`.
+void expectSyntaxScreen(const e2e::Session& s, const std::string& path) {
+  EXPECT_EQ(s.rowText(6), rowWith(24, "QAX-PRINT  Version 2.1"));
+  EXPECT_EQ(s.rowText(7), kBlankRow);
+  std::string syntax = "Syntax:     " + path + " [File].APP  [+a,+k]";
+  std::string shown;
+  for (int row = 8; shown.size() < syntax.size(); ++row) shown += s.rowText(row);
+  EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
+  int row = rowAfterLine(8, syntax.size());
+  for (int empty = 8 + static_cast<int>((syntax.size() + 79) / 80); empty <= row; ++empty)
+    EXPECT_EQ(s.rowText(empty), kBlankRow) << empty;
+  EXPECT_EQ(s.rowText(row + 1),
+            rowWith(1, "Option:  +a  activate the date and Author-Message in the listing."));
+  EXPECT_EQ(s.rowText(row + 2),
+            rowWith(10, "+k  prints the listing with the QAX-head from the QAX-programm."));
+  EXPECT_EQ(s.rowText(row + 3), kBlankRow);
+  EXPECT_EQ(s.rowText(row + 4), kBlankRow);
+  EXPECT_EQ(s.rowText(row + 7),
+            "alle Zeichen übersetzt, da dieses Programm speziell für den Drucker" +
+                std::string(13, ' '));
+  EXPECT_EQ(s.rowText(row + 8), rowWith(1, " HP Deskjet 500C geschrieben wurde."));
+  EXPECT_TRUE(s.cell(2, row + 8).fg == 11 ||
+              (s.cell(2, row + 8).fg == 3 && s.cell(2, row + 8).bold));
+  EXPECT_FALSE(s.cell(2, row + 8).blink);
+  EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
+  // The credit fills the row to its last column: the console is on the next row already.
+  EXPECT_EQ(s.rowText(row + 9), rowWith(66, "hp48tools, 2026"));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // The syntax screen is written at the cursor, below what the shell left there, whatever came
 // before the help option.
 TEST_F(Qaxprint, SyntaxScreen) {
@@ -136,31 +171,32 @@ TEST_F(Qaxprint, SyntaxScreen) {
     e2e::Session s(o);
     ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText();
     EXPECT_EQ(s.rowText(4), rowWith(1, "$ qaxprint"));
-    EXPECT_EQ(s.rowText(6), rowWith(24, "QAX-PRINT  Version 2.1"));
-    EXPECT_EQ(s.rowText(7), kBlankRow);
-    std::string syntax = "Syntax:     " + path + " [File].APP  [+a,+k]";
-    std::string shown;
-    for (int row = 8; shown.size() < syntax.size(); ++row) shown += s.rowText(row);
-    EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
-    int row = 8 + static_cast<int>((syntax.size() + 79) / 80);
-    EXPECT_EQ(s.rowText(row + 1),
-              rowWith(1, "Option:  +a  activate the date and Author-Message in the listing."));
-    EXPECT_EQ(s.rowText(row + 2),
-              rowWith(10, "+k  prints the listing with the QAX-head from the QAX-programm."));
-    EXPECT_EQ(s.rowText(row + 3), kBlankRow);
-    EXPECT_EQ(s.rowText(row + 4), kBlankRow);
-    EXPECT_EQ(s.rowText(row + 7),
-              "alle Zeichen übersetzt, da dieses Programm speziell für den Drucker" +
-                  std::string(13, ' '));
-    EXPECT_EQ(s.rowText(row + 8), rowWith(1, " HP Deskjet 500C geschrieben wurde."));
-    EXPECT_TRUE(s.cell(2, row + 8).fg == 11 ||
-                (s.cell(2, row + 8).fg == 3 && s.cell(2, row + 8).bold));
-    EXPECT_FALSE(s.cell(2, row + 8).blink);
-    EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
-    // The credit fills the row to its last column: the console is on the next row already.
-    EXPECT_EQ(s.rowText(row + 9), rowWith(66, "hp48tools, 2026"));
-    EXPECT_TRUE(s.terminalRestored());
+    expectSyntaxScreen(s, path);
     EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
+// The syntax line names the program's own path, so its length depends on where the program lies:
+// a copy of the program at a path that makes the line one column short of whole rows, whole rows
+// (the console's wrap then leaves a row empty) and one column more.
+TEST_F(Qaxprint, SyntaxScreenWhereverTheProgramLies) {
+  const std::string around = "Syntax:     " + std::string(" [File].APP  [+a,+k]");
+  const fs::path folder = fs::canonical(dir_);
+  // The shortest whole-row line that leaves room for the folder and a name of its own.
+  const size_t wholeRows = (around.size() + folder.string().size() + 10) / 80 * 80 + 80;
+  for (size_t lineLength : {wholeRows - 1, wholeRows, wholeRows + 1}) {
+    SCOPED_TRACE("a syntax line of " + std::to_string(lineLength) + " columns");
+    const size_t nameLength = lineLength - around.size() - folder.string().size() - 1;
+    const fs::path copy = folder / std::string(nameLength, 'q');
+    ASSERT_EQ(copy.string().size() + around.size(), lineLength);
+    fs::copy_file(e2e::programPath("qaxprint"), copy, fs::copy_options::overwrite_existing);
+    e2e::RunOptions o = options({"/?"});
+    o.argv.front() = copy.string();
+    o.initialScreen = "\x1b[4;1H$ qaxprint\r\n";
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText();
+    expectSyntaxScreen(s, copy.string());
+    fs::remove(copy);
   }
 }
 

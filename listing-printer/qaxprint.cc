@@ -21,6 +21,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/system.h"
+#include "os/text.h"
 
 namespace listing {
 namespace {
@@ -141,6 +142,22 @@ bool listingOpens(const std::string& path) {
   return closed && regular;
 }
 
+// A name given as the file list shows it, extension included ("DEMO.APP"), that is not found with
+// ".APP" appended once more: the name without its extension, when that finds the file. The name
+// then stands for the listing as if typed without it.
+void tryNameWithItsExtension() {
+  constexpr std::string_view kExtension = ".APP";
+  const std::string& name = program.listingName;
+  if (name.size() <= kExtension.size() || !os::endsWithIgnoringCase(name, kExtension)) return;
+  std::string stem = name.substr(0, name.size() - kExtension.size());
+  if (stem.ends_with('/')) return;
+  std::string path = resolveListingPath(stem);
+  if (!listingOpens(path)) return;
+  program.listingName = stem;
+  program.listingPath = path;
+  program.listingFound = true;
+}
+
 void askListingName() {
   while (!program.listingFound) {
     console::moveCursor(20, 8);
@@ -159,6 +176,7 @@ void askListingName() {
 
     program.listingPath = resolveListingPath(program.listingName);
     program.listingFound = listingOpens(program.listingPath);
+    if (!program.listingFound) tryNameWithItsExtension();
     if (program.listingFound) return;
     if (program.parameterMode) {
       console::setForeground(console::kYellow + console::kBlink);

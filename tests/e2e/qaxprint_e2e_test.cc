@@ -319,6 +319,46 @@ TEST_F(Qaxprint, NamesFromTheCommandLine) {
   }
 }
 
+// A name with its extension, as the file list shows it, finds the file when the name with ".APP"
+// appended once more does not, whether it comes from the command line or is typed; the name then
+// stands for the listing as if given without its extension.
+TEST_F(Qaxprint, NameWithItsExtension) {
+  // Columns: the files made, the name (typed when `typed`), the listing printed, the name shown.
+  struct Case {
+    std::vector<std::string> files;
+    std::string name;
+    bool typed;
+    std::string printed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"DEMO.APP"}, "DEMO.APP", false, "DEMO.APP", "DEMO.APP"},
+      {{"DEMO.APP"}, "DEMO.APP", true, "DEMO.APP", "DEMO.APP"},
+      {{"demo.app"}, "Demo.App", false, "demo.app", "Demo.APP"},
+      {{"sub/ONE.APP"}, "SUB/one.app", true, "sub/ONE.APP", "SUB/one.APP"},
+      {{"X.APP", "X.APP.APP"}, "X.APP", false, "X.APP.APP", "X.APP.APP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.typed ? " typed" : " as the parameter"));
+    fs::remove_all(dir_ / "sub");
+    for (const char* old : {"DEMO.APP", "demo.app", "X.APP", "X.APP.APP"}) fs::remove(dir_ / old);
+    fs::remove(printerPath_);
+    for (const std::string& file : c.files) {
+      fs::create_directories((dir_ / file).parent_path());
+      writeFile(dir_ / file, "/V " + file + "\r\n");
+    }
+    e2e::Session s(options(c.typed ? std::vector<std::string>{} : std::vector{c.name}));
+    if (c.typed) {
+      ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+      s.type(c.name + "\r");
+    }
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V " + c.printed + "\r\n" + kEndOfJob);
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : " + c.shown));
+    EXPECT_EQ(s.screenText().find("not found"), std::string::npos) << s.screenText();
+  }
+}
+
 // A typed name keeps the prompt's field of 25 characters: of a longer one the first 25 are used,
 // after an echo that showed it whole.
 TEST_F(Qaxprint, TypedNameIsCutTo25) {

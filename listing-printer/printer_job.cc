@@ -77,9 +77,9 @@ void finishJob() {
   printer::closePrinter();
 }
 
-void leaveProgram(int exitCode) {
+void leaveProgram(int exitCode, std::string_view note) {
   clearLowerScreen();
-  os::exitProgram(exitCode);
+  os::exitProgram(exitCode, note);
 }
 
 }  // namespace listing

@@ -2,6 +2,8 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
+#include <string_view>
+
 namespace listing {
 
 // Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
@@ -13,7 +15,8 @@ void probePrinter();
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void finishJob();
 
-// Clears screen rows 13 to 25 and ends the program with the exit code.
-[[noreturn]] void leaveProgram(int exitCode);
+// Clears screen rows 13 to 25 and ends the program with the exit code; a `note` goes to standard
+// error once the terminal is given back.
+[[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
 
 }  // namespace listing

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -216,6 +217,19 @@ void refusePrinterFile() {
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
 
+// Where a job into a plain file went, as a whole path: a file that stands in for the printer
+// shows nothing of the job, and LPT1 may name it relative to a folder the user has left.
+std::string appendedFileNote() {
+  const std::string name(printer::destinationName());
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !printer::isDestination(st))
+    return {};
+  char* whole = realpath(name.c_str(), nullptr);
+  std::string note = "the job was appended to " + std::string(whole ? whole : name.c_str());
+  free(whole);
+  return note;
+}
+
 [[noreturn]] void printJob() {
   console::moveCursor(15, 5);
   console::writeField(' ', 60);
@@ -243,7 +257,7 @@ void refusePrinterFile() {
   }
   if (program.authorMode) printTrailer();
   finishJob();
-  leaveProgram(0);
+  leaveProgram(0, appendedFileNote());
 }
 
 }  // namespace

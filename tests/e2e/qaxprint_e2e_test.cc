@@ -359,6 +359,40 @@ TEST_F(Qaxprint, NameWithItsExtension) {
   }
 }
 
+// A job into a plain file ends with one line on standard error that names the file as a whole
+// path, however LPT1 named it; a device or a FIFO, which are the printer, get no such line.
+TEST_F(Qaxprint, JobIntoAFileSaysWhere) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  fs::create_directory(dir_ / "out");
+  const std::string whole = fs::canonical(dir_).string() + "/out/garbage";
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  // Columns: LPT1, the line on standard error.
+  struct Case {
+    std::string lpt1;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"out/garbage", "qaxprint: the job was appended to " + whole + "\n"},
+      {"./out/../out/garbage", "qaxprint: the job was appended to " + whole + "\n"},
+      {whole, "qaxprint: the job was appended to " + whole + "\n"},
+      {"/dev/null", ""},
+      {"fifo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpt1);
+    if (c.lpt1 == "fifo") {
+      makeFifo();
+      openReader();
+    }
+    e2e::Session s(options({"one"}, c.lpt1 == "fifo" ? fifoPath_.string() : c.lpt1));
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_EQ(s.stderrText(), c.note);
+  }
+  // Each of the three runs into the file appended its job.
+  const std::string job = " " + kPc8 + "/V 1\r\n" + kEndOfJob;
+  EXPECT_EQ(readFile(whole), job + job + job);
+}
+
 // A typed name keeps the prompt's field of 25 characters: of a longer one the first 25 are used,
 // after an echo that showed it whole.
 TEST_F(Qaxprint, TypedNameIsCutTo25) {

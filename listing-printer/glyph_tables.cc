@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "listing-printer/printer_channel.h"
 
 namespace listing {
 
@@ -130,6 +129,7 @@ struct MnemonicRow {
   char second;
   std::array<Action, 2> before;
   uint8_t byte;
+  uint8_t calculatorCode;  // the character's code in the calculator's own character set
 };
 
 constexpr Action none{Step::None, 0};
@@ -138,60 +138,56 @@ constexpr Action roman8{Step::Roman8, 0};
 constexpr Action over(uint8_t byte) { return {Step::Overstrike, byte}; }
 constexpr Action plain(uint8_t byte) { return {Step::Plain, byte}; }
 
-// Mnemonic escapes: the two characters, the steps in order, the byte the caller prints.
+// Mnemonic escapes: the two characters, the steps in order, the byte the caller prints, and the
+// calculator character the calculator writes as this mnemonic.
 constexpr MnemonicRow mnemonicTable[] = {
-    {'<', ')', {over(0x29), none}, 0x3C},
-    {'x', '-', {roman8, over(0xB0)}, 0x78},
-    {'.', 'V', {pc850, over(0xEE)}, 0x76},
-    {'v', '/', {plain(0xFB), roman8}, 0xB0},
-    {'.', 'S', {over(0xF5), none}, 0xF4},
-    {'G', 'S', {none, none}, 0xE4},
-    {'|', '>', {none, none}, 0x10},
-    {'p', 'i', {none, none}, 0xE3},
-    {'.', 'd', {pc850, none}, 0xD0},
-    {'<', '=', {none, none}, 0xF3},
-    {'>', '=', {none, none}, 0xF2},
-    {'=', '/', {over(0x2F), none}, 0xCD},
-    {'G', 'a', {none, none}, 0xE0},
-    {'-', '>', {none, none}, 0x1A},
-    {'<', '-', {over(0x3C), none}, 0xC4},
-    {'|', 'v', {none, none}, 0x19},
-    {'|', '^', {none, none}, 0x18},
-    {'G', 'd', {none, none}, 0xEB},
-    {'G', 'e', {none, none}, 0xEE},
-    {'G', 'n', {pc850, over(0xF7)}, 0x6E},
-    {'G', 'h', {none, none}, 0xE9},
-    {'G', 'l', {over(0x2C), none}, 0x5C},
-    {'G', 's', {none, none}, 0xE5},
-    {'G', 't', {none, none}, 0xE7},
-    {'G', 'D', {over(0x2D), none}, 0x5E},
-    {'P', 'I', {over(0xBA), roman8}, 0xB0},
-    {'G', 'W', {none, none}, 0xEA},
-    {'[', ']', {none, none}, 0xDB},
-    {'o', 'o', {none, none}, 0xEC},
-    {'<', '<', {none, none}, 0xAE},
-    {'>', '>', {none, none}, 0xAF},
-    {'^', 'o', {none, none}, 0xF8},
-    {'G', 'm', {none, none}, 0xE6},
-    {'.', 'x', {pc850, none}, 0x9E},
-    {'O', '/', {none, none}, 0x9D},
-    {':', '-', {none, none}, 0xF6},
-    {'G', 'b', {none, none}, 0xE1},
+    {'<', ')', {over(0x29), none}, 0x3C, 128},
+    {'x', '-', {roman8, over(0xB0)}, 0x78, 129},
+    {'.', 'V', {pc850, over(0xEE)}, 0x76, 130},
+    {'v', '/', {plain(0xFB), roman8}, 0xB0, 131},
+    {'.', 'S', {over(0xF5), none}, 0xF4, 132},
+    {'G', 'S', {none, none}, 0xE4, 133},
+    {'|', '>', {none, none}, 0x10, 134},
+    {'p', 'i', {none, none}, 0xE3, 135},
+    {'.', 'd', {pc850, none}, 0xD0, 136},
+    {'<', '=', {none, none}, 0xF3, 137},
+    {'>', '=', {none, none}, 0xF2, 138},
+    {'=', '/', {over(0x2F), none}, 0xCD, 139},
+    {'G', 'a', {none, none}, 0xE0, 140},
+    {'-', '>', {none, none}, 0x1A, 141},
+    {'<', '-', {over(0x3C), none}, 0xC4, 142},
+    {'|', 'v', {none, none}, 0x19, 143},
+    {'|', '^', {none, none}, 0x18, 144},
+    {'G', 'd', {none, none}, 0xEB, 146},
+    {'G', 'e', {none, none}, 0xEE, 147},
+    {'G', 'n', {pc850, over(0xF7)}, 0x6E, 148},
+    {'G', 'h', {none, none}, 0xE9, 149},
+    {'G', 'l', {over(0x2C), none}, 0x5C, 150},
+    {'G', 's', {none, none}, 0xE5, 152},
+    {'G', 't', {none, none}, 0xE7, 153},
+    {'G', 'D', {over(0x2D), none}, 0x5E, 155},
+    {'P', 'I', {over(0xBA), roman8}, 0xB0, 156},
+    {'G', 'W', {none, none}, 0xEA, 157},
+    {'[', ']', {none, none}, 0xDB, 158},
+    {'o', 'o', {none, none}, 0xEC, 159},
+    {'<', '<', {none, none}, 0xAE, 171},
+    {'>', '>', {none, none}, 0xAF, 187},
+    {'^', 'o', {none, none}, 0xF8, 176},
+    {'G', 'm', {none, none}, 0xE6, 181},
+    {'.', 'x', {pc850, none}, 0x9E, 215},
+    {'O', '/', {none, none}, 0x9D, 216},
+    {':', '-', {none, none}, 0xF6, 247},
+    {'G', 'b', {none, none}, 0xE1, 223},
 };
 static_assert(std::size(mnemonicTable) == 37);
 
-void sendByte(uint8_t byte) {
-  const char c = static_cast<char>(byte);
-  printer::send(std::string_view(&c, 1));
-}
-
-void perform(Action action) {
+void perform(ByteSink& out, Action action) {
   switch (action.step) {
     case Step::None: break;
-    case Step::Overstrike: overstrike(action.byte); break;
-    case Step::Plain: sendByte(action.byte); break;
-    case Step::Pc850: selectPc850(); break;
-    case Step::Roman8: selectRoman8(); break;
+    case Step::Overstrike: overstrike(out, action.byte); break;
+    case Step::Plain: out.writeByte(action.byte); break;
+    case Step::Pc850: selectPc850(out); break;
+    case Step::Roman8: selectRoman8(out); break;
   }
 }
 
@@ -201,36 +197,36 @@ bool pc8Active() { return state.pc8Active; }
 
 void resetGlyphState() { state.pc8Active = true; }
 
-void selectPc8() {
-  printer::send("\x1b(10U");
+void selectPc8(ByteSink& out) {
+  out.write("\x1b(10U");
   state.pc8Active = true;
 }
 
-void selectPc850() {
-  printer::send("\x1b(12U");
+void selectPc850(ByteSink& out) {
+  out.write("\x1b(12U");
   state.pc8Active = false;
 }
 
-void selectRoman8() {
-  printer::send("\x1b(8U");
+void selectRoman8(ByteSink& out) {
+  out.write("\x1b(8U");
   state.pc8Active = false;
 }
 
-void overstrike(uint8_t byte) {
-  sendByte(byte);
-  sendByte(0x08);
+void overstrike(ByteSink& out, uint8_t byte) {
+  out.writeByte(byte);
+  out.writeByte(0x08);
 }
 
-uint8_t translateCode(int16_t value) {
+uint8_t translateCode(ByteSink& out, int16_t value) {
   for (const CodeRow& row : codeTable) {
     if (row.code != value) continue;
     switch (row.lead) {
       case Lead::Pc8: break;
-      case Lead::Pc850: selectPc850(); break;
-      case Lead::Roman8: selectRoman8(); break;
+      case Lead::Pc850: selectPc850(out); break;
+      case Lead::Roman8: selectRoman8(out); break;
       case Lead::ReturnGlyph:
-        overstrike(0x3C);
-        sendByte(0xC4);
+        overstrike(out, 0x3C);
+        out.writeByte(0xC4);
         break;
     }
     return row.byte;
@@ -238,14 +234,20 @@ uint8_t translateCode(int16_t value) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
-uint8_t translateMnemonic(std::string_view two) {
+uint8_t translateMnemonic(ByteSink& out, std::string_view two) {
   if (two.size() != 2) return 0;
   for (const MnemonicRow& row : mnemonicTable) {
     if (row.first != two[0] || row.second != two[1]) continue;
-    for (Action action : row.before) perform(action);
+    for (Action action : row.before) perform(out, action);
     return row.byte;
   }
   return 0;
+}
+
+std::string mnemonicOfCode(int16_t code) {
+  for (const MnemonicRow& row : mnemonicTable)
+    if (row.calculatorCode == code) return {row.first, row.second};
+  return {};
 }
 
 }  // namespace listing

@@ -1,10 +1,13 @@
 // The printer's symbol-set state and the two escape lookups. PC-8 (10U) is the printer's resting
 // symbol set; some glyphs come from PC-850 (12U) or Roman-8 (8U) for a single character, others
-// are built by printing one glyph over another. Everything goes out through printer::send.
+// are built by printing one glyph over another. Everything goes out through the sink handed in.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "listing-printer/byte_sink.h"
 
 namespace listing {
 
@@ -15,23 +18,28 @@ bool pc8Active();
 void resetGlyphState();
 
 // ESC ( 1 0 U, one write; pc8Active becomes true. Sent whatever pc8Active says.
-void selectPc8();
+void selectPc8(ByteSink& out);
 // ESC ( 1 2 U, one write; pc8Active becomes false.
-void selectPc850();
+void selectPc850(ByteSink& out);
 // ESC ( 8 U, one write; pc8Active becomes false.
-void selectRoman8();
+void selectRoman8(ByteSink& out);
 
 // The byte, then BS, as two writes: the next byte sent prints over this one.
-void overstrike(uint8_t byte);
+void overstrike(ByteSink& out, uint8_t byte);
 
 // The printer byte for a numeric escape. Sends the symbol-set selection the glyph needs (or, for
 // 10, the first part of the carriage-return glyph) before it returns; does not send the result.
 // A value without a glyph of its own comes back as its low eight bits.
-uint8_t translateCode(int16_t value);
+uint8_t translateCode(ByteSink& out, int16_t value);
 
 // The printer byte for a two-character mnemonic, compared exactly. Sends the mnemonic's
 // overstrikes and selections before it returns; does not send the result. 0, with nothing sent,
 // for a mnemonic that is not known.
-uint8_t translateMnemonic(std::string_view two);
+uint8_t translateMnemonic(ByteSink& out, std::string_view two);
+
+// The mnemonic the calculator writes for the character of this code (« is 171, "<<"); empty for a
+// code the calculator writes otherwise. Such a character prints as its mnemonic does, however it
+// stands in the listing.
+std::string mnemonicOfCode(int16_t code);
 
 }  // namespace listing

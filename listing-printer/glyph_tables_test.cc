@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "listing-printer/translate.h"
-#include "tests/support/printer_capture.h"
+#include "tests/support/memory_sink.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-using listing::capture::takePrinterBytes;
+using listing::capture::takeWrittenBytes;
 
 // What the printer makes of a byte stream: the glyphs printed, decoded with glibc's tables for
 // the symbol set in force ("X+Y" is X overprinted with Y), and the symbol-set selections after
@@ -58,14 +58,14 @@ Printout print(std::string_view wire) {
 // The wire bytes of one escape printed as a whole listing with the head kept, after the opening
 // PC-8 selection.
 std::string wireOfEscape(std::string_view escape) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   const std::string name = listing::capture::tempPath("ESCAPE");
   listing::capture::writeWholeFile(name + ".APP", escape);
   listing::resetTranslationState();
   listing::resetGlyphState();
-  takePrinterBytes();
-  listing::translateListing(name, true);
-  return takePrinterBytes();
+  takeWrittenBytes();
+  listing::translateListing(listing::capture::sink(), name + ".APP", true);
+  return takeWrittenBytes();
 }
 
 struct GlyphRow {
@@ -150,7 +150,7 @@ TEST(GlyphTables, ControlRangeEscapesSendTheirByteOnly) {
 }
 
 TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   std::set<int> listed;
   auto note = [&](std::string_view escape) {
     if (escape[1] >= '0' && escape[1] <= '9')
@@ -159,12 +159,12 @@ TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
   for (const GlyphRow& row : glyphRows) note(row.escape);
   for (const ControlRow& row : controlRows) note(row.escape);
   ASSERT_EQ(listed.size(), 89u);
-  takePrinterBytes();
+  takeWrittenBytes();
   for (int value = 0; value <= 999; ++value) {
     if (listed.count(value) != 0) continue;
     SCOPED_TRACE(value);
-    EXPECT_EQ(listing::translateCode(static_cast<int16_t>(value)), value % 256);
-    EXPECT_EQ(takePrinterBytes(), "");
+    EXPECT_EQ(listing::translateCode(listing::capture::sink(), static_cast<int16_t>(value)), value % 256);
+    EXPECT_EQ(takeWrittenBytes(), "");
     EXPECT_TRUE(listing::pc8Active());
   }
 }
@@ -207,16 +207,16 @@ constexpr LookupRow lookupRows[] = {
 static_assert(std::size(lookupRows) == 25);
 
 TEST(GlyphTables, LookupsSendAndReturnExactBytes) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   for (const LookupRow& row : lookupRows) {
     SCOPED_TRACE(std::string(row.escape));
     listing::resetGlyphState();
-    takePrinterBytes();
+    takeWrittenBytes();
     const uint8_t result =
         row.escape.size() == 3
-            ? listing::translateCode(static_cast<int16_t>(std::stoi(std::string(row.escape))))
-            : listing::translateMnemonic(row.escape);
-    EXPECT_EQ(takePrinterBytes(), row.sent);
+            ? listing::translateCode(listing::capture::sink(), static_cast<int16_t>(std::stoi(std::string(row.escape))))
+            : listing::translateMnemonic(listing::capture::sink(), row.escape);
+    EXPECT_EQ(takeWrittenBytes(), row.sent);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(listing::pc8Active(), row.pc8Active);
   }
@@ -227,22 +227,22 @@ TEST(GlyphTables, Code169OnTheWire) {
 }
 
 TEST(GlyphTables, SelectionsAndOverstrike) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   listing::resetGlyphState();
-  takePrinterBytes();
-  listing::selectPc8();
-  EXPECT_EQ(takePrinterBytes(), "\x1b(10U");
+  takeWrittenBytes();
+  listing::selectPc8(listing::capture::sink());
+  EXPECT_EQ(takeWrittenBytes(), "\x1b(10U");
   EXPECT_TRUE(listing::pc8Active());
-  listing::selectRoman8();
-  EXPECT_EQ(takePrinterBytes(), "\x1b(8U");
+  listing::selectRoman8(listing::capture::sink());
+  EXPECT_EQ(takeWrittenBytes(), "\x1b(8U");
   EXPECT_FALSE(listing::pc8Active());
-  listing::overstrike('<');
-  EXPECT_EQ(takePrinterBytes(), "<\b");
+  listing::overstrike(listing::capture::sink(), '<');
+  EXPECT_EQ(takeWrittenBytes(), "<\b");
   EXPECT_FALSE(listing::pc8Active());
-  listing::selectPc850();
-  EXPECT_EQ(takePrinterBytes(), "\x1b(12U");
+  listing::selectPc850(listing::capture::sink());
+  EXPECT_EQ(takeWrittenBytes(), "\x1b(12U");
   EXPECT_FALSE(listing::pc8Active());
-  listing::selectPc8();
+  listing::selectPc8(listing::capture::sink());
   EXPECT_TRUE(listing::pc8Active());
 }
 

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "os/doserror.h"
 #include "os/fatal.h"
@@ -38,6 +40,23 @@ bool fill() {
   reader.filled = os::readSome(reader.fd, reader.buffer.data(), reader.buffer.size(), reader.path);
   if (reader.filled == 0) reader.exhausted = true;
   return reader.filled > 0;
+}
+
+// Makes sure `count` bytes wait in the buffer unless the file ends first; false when it does.
+bool fillAhead(size_t count) {
+  if (!fill()) return false;
+  if (reader.filled - reader.next >= count) return true;
+  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next,
+               reader.filled - reader.next);
+  reader.filled -= reader.next;
+  reader.next = 0;
+  while (reader.filled < count && !reader.exhausted) {
+    const size_t got = os::readSome(reader.fd, reader.buffer.data() + reader.filled,
+                                    reader.buffer.size() - reader.filled, reader.path);
+    if (got == 0) reader.exhausted = true;
+    reader.filled += got;
+  }
+  return reader.filled >= count;
 }
 
 bool entryExists(const std::string& path) {
@@ -126,6 +145,22 @@ uint8_t readChar() {
 bool atEnd() { return !fill() || reader.buffer[reader.next] == endOfFile; }
 
 bool atFileEnd() { return !fill(); }
+
+int peekChar(size_t ahead) {
+  if (!fillAhead(ahead + 1)) return -1;
+  return reader.buffer[reader.next + ahead];
+}
+
+void rewind() {
+  if (lseek(reader.fd, 0, SEEK_SET) != 0) {
+    int err = errno;
+    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + reader.path, err,
+                     os::codeLocation());
+  }
+  reader.next = 0;
+  reader.filled = 0;
+  reader.exhausted = false;
+}
 
 void close() {
   os::closeFile(reader.fd, os::IoKind::Read, reader.path);

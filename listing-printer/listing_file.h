@@ -30,6 +30,13 @@ bool atEnd();
 // True when no byte is left at all (a byte 26 still in the file does not count).
 bool atFileEnd();
 
+// The byte `ahead` places after the next one (0 is the next byte), moving nothing; -1 when the
+// file ends before it.
+int peekChar(size_t ahead);
+
+// Back to the file's first byte.
+void rewind();
+
 // Closes the file.
 void close();
 

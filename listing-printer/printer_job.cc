@@ -43,6 +43,11 @@ void showWhereAndWhy() {
   console::writeLineEnd();
 }
 
+struct PrinterSink final : ByteSink {
+  void write(std::string_view bytes, os::CodeLocation where) override { printer::send(bytes, where); }
+};
+PrinterSink printerSinkInstance;
+
 // Rows 13 to 25, cleared on the way out of the program.
 void clearLowerScreen() {
   console::setWindow(1, 13, 80, 25);
@@ -70,6 +75,8 @@ void probePrinter() {
     }
   }
 }
+
+ByteSink& printerSink() { return printerSinkInstance; }
 
 void finishJob() {
   printer::send("\x1b(10U");

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "listing-printer/byte_sink.h"
+
 namespace listing {
 
 // Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
@@ -11,6 +13,9 @@ namespace listing {
 // a key. ESC ends the program with exit code 1 and that line on standard error; any other key
 // retries.
 void probePrinter();
+
+// The sink that writes each of its write operations as one write operation of LPT1.
+ByteSink& printerSink();
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void finishJob();

@@ -14,6 +14,7 @@
 #include "listing-printer/file_list.h"
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/printer_channel.h"
 #include "listing-printer/printer_job.h"
 #include "listing-printer/trailer.h"
@@ -195,14 +196,30 @@ void askListingName() {
   }
 }
 
-// Without a head marker nothing of the listing was printed; the user learns why and how to print
-// it anyway, on the row under the "Printing the file" line, which the way out leaves standing.
+// Without a head marker the whole file was printed; the user learns why the head is on paper, on the
+// row under the "Printing the file" line, which the way out leaves standing.
 void reportMissingHeadMarker() {
   console::setForeground(console::kYellow + console::kBlink);
-  console::writeField(
-      "Head marker /V not found: nothing printed.  Use +k to print the whole file !", 78);
+  console::writeField("No head marker /V found: the whole file was printed !", 78);
   console::writeLineEnd();
   console::restoreColors();
+}
+
+// Characters of a UTF-8 listing that the calculator does not have were printed as "?".
+void reportUnprintable(size_t count) {
+  console::writeField("                  " + std::to_string(count) +
+                      (count == 1 ? " character" : " characters") +
+                      " not in the calculator's set printed as ? !");
+  console::writeLineEnd();
+}
+
+// A binary calculator object holds no listing: it is refused before a sheet is used.
+void refuseBinaryObject() {
+  os::fatalIoError(os::kInvalidData,
+                   "cannot print " + program.listingPath +
+                       ": it is a binary calculator object, not a listing",
+                   0, os::codeLocation(),
+                   "send it from the calculator in ASCII mode, translation mode 3");
 }
 
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
@@ -237,6 +254,8 @@ std::string appendedFileNote() {
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
   refusePrinterFile();
+  const ListingForm form = examineListing(program.listingPath);
+  if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   std::string_view fileName = program.listingName;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
   printer::setJobName(std::string(fileName) + ".APP");
@@ -249,13 +268,13 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  if (program.authorMode) printAuthorLine();
-  HeadResult head = translateListing(program.listingName, program.keepHead);
-  if (head == HeadResult::Missing) {
-    reportMissingHeadMarker();
-    console::flush();
-  }
-  if (program.authorMode) printTrailer();
+  if (program.authorMode) printAuthorLine(printerSink());
+  const TranslationReport report =
+      translateListing(printerSink(), program.listingPath, program.keepHead, form);
+  if (report.head == HeadResult::Missing) reportMissingHeadMarker();
+  if (report.unprintable > 0) reportUnprintable(report.unprintable);
+  console::flush();
+  if (program.authorMode) printTrailer(printerSink());
   finishJob();
   leaveProgram(0, appendedFileNote());
 }

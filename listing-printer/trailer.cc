@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "listing-printer/glyph_tables.h"
-#include "listing-printer/printer_channel.h"
 #include "os/fatal.h"
 
 namespace listing {
@@ -51,31 +50,31 @@ std::string twoDigits(uint16_t value) {
   return text;
 }
 
-void printAuthorLine() {
-  selectPc850();
+void printAuthorLine(ByteSink& out) {
+  selectPc850(out);
   std::string line = "Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by ";
   line += authorCredit;
   line += "\r\n";
-  printer::send(line);
-  printer::send("\n\r\n");
+  out.write(line);
+  out.write("\n\r\n");
 }
 
-void printTrailer() {
-  printer::send("\r\n\n   Das Zeichen ");
-  overstrike('<');
-  printer::send("\xC4\xD9 steht f\x81r Carriage Return !\r\n");
+void printTrailer(ByteSink& out) {
+  out.write("\r\n\n   Das Zeichen ");
+  overstrike(out, '<');
+  out.write("\xC4\xD9 steht f\x81r Carriage Return !\r\n");
 
   const tm date = readClock().fields;
-  printer::send("\r\n");
-  printer::send("   Das Dokument wurde am " + std::string(weekdayNames[date.tm_wday]) + ", den " +
-                decimal(date.tm_mday) + "." + decimal(date.tm_mon + 1) + "." +
-                decimal(date.tm_year + 1900));
+  out.write("\r\n");
+  out.write("   Das Dokument wurde am " + std::string(weekdayNames[date.tm_wday]) + ", den " +
+            decimal(date.tm_mday) + "." + decimal(date.tm_mon + 1) + "." +
+            decimal(date.tm_year + 1900));
 
   const ClockReading time = readClock();
-  printer::send(" um " + twoDigits(static_cast<uint16_t>(time.fields.tm_hour)) + ":" +
-                twoDigits(static_cast<uint16_t>(time.fields.tm_min)) + ":" +
-                twoDigits(static_cast<uint16_t>(time.fields.tm_sec)) + "." +
-                twoDigits(time.hundredths) + " Uhr erstellt.\r\n");
+  out.write(" um " + twoDigits(static_cast<uint16_t>(time.fields.tm_hour)) + ":" +
+            twoDigits(static_cast<uint16_t>(time.fields.tm_min)) + ":" +
+            twoDigits(static_cast<uint16_t>(time.fields.tm_sec)) + "." +
+            twoDigits(time.hundredths) + " Uhr erstellt.\r\n");
 }
 
 void setClockSource(ClockSource source) { state.clock = source; }

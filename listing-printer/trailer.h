@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing-printer/byte_sink.h"
+
 namespace listing {
 
 // The weekday names, indexed by the day of the week as the clock gives it (0 is Sunday).
@@ -25,11 +27,11 @@ static_assert(std::size(weekdayNames) == 7);
 std::string twoDigits(uint16_t value);
 
 // The author line in PC-850 and the two empty lines below it; leaves PC-850 selected.
-void printAuthorLine();
+void printAuthorLine(ByteSink& out);
 
 // The carriage-return legend and the weekday, date and time of printing, read from the clock
 // (the date before the time, each just before it is sent).
-void printTrailer();
+void printTrailer(ByteSink& out);
 
 // Where the trailer reads the time: clock_gettime(CLOCK_REALTIME) unless a test sets another.
 using ClockSource = timespec (*)();

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "listing-printer/glyph_tables.h"
-#include "tests/support/printer_capture.h"
+#include "tests/support/memory_sink.h"
 
 namespace {
 
-using listing::capture::takePrinterBytes;
+using listing::capture::takeWrittenBytes;
 
 struct Moment {
   int year, month, day, hour, minute, second, hundredths;
@@ -39,8 +39,7 @@ struct TestClock {
 TestClock testClock;
 
 timespec readTestClock() {
-  testClock.wireAtReading.push_back(
-      listing::capture::readWholeFile(listing::capture::captureState.lpt1));
+  testClock.wireAtReading.push_back(listing::capture::writtenSoFar());
   const timespec moment = testClock.moments.at(testClock.wireAtReading.size() - 1);
   return moment;
 }
@@ -73,16 +72,16 @@ const TrailerRow trailerRows[] = {
 };
 
 TEST(Trailer, LegendWeekdayDateAndTime) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   setenv("TZ", "UTC", 1);
   tzset();
   listing::setClockSource(readTestClock);
   for (const TrailerRow& row : trailerRows) {
     SCOPED_TRACE(row.line);
     testClock = {{toTimespec(row.date), toTimespec(row.time)}, {}};
-    takePrinterBytes();
-    listing::printTrailer();
-    const std::string wire = takePrinterBytes();
+    takeWrittenBytes();
+    listing::printTrailer(listing::capture::sink());
+    const std::string wire = takeWrittenBytes();
     EXPECT_EQ(wire, legend + "\r\n   " + row.line + "\r\n");
     // The date is read after the legend and the time after the date is sent.
     ASSERT_EQ(testClock.wireAtReading.size(), 2u);
@@ -92,11 +91,11 @@ TEST(Trailer, LegendWeekdayDateAndTime) {
 }
 
 TEST(Trailer, AuthorLineInPc850) {
-  listing::capture::openCapturedPrinter();
+  listing::capture::openCapture();
   listing::resetGlyphState();
-  takePrinterBytes();
-  listing::printAuthorLine();
-  EXPECT_EQ(takePrinterBytes(),
+  takeWrittenBytes();
+  listing::printAuthorLine(listing::capture::sink());
+  EXPECT_EQ(takeWrittenBytes(),
             "\x1b(12U"
             "Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by QAX-Gruppe \xb8"
             "1993\r\n\n\r\n");

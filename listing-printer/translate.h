@@ -1,21 +1,32 @@
 // The listing translation: the application file, its head dropped unless it is kept, with every
-// backslash escape turned into printer bytes; between two characters the printer is in PC-8.
+// backslash escape and every calculator character turned into printer bytes; between two
+// characters the printer is in PC-8.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
+#include <string>
+
+#include "listing-printer/byte_sink.h"
+#include "listing-printer/listing_text.h"
 
 namespace listing {
 
 // How the head scan went: not looked for (keepHead), found and printed, or the file ended
-// without a head marker (then nothing of the listing was printed).
+// without a head marker (then the whole listing was printed, as with the head kept).
 enum class HeadResult { Kept, Found, Missing };
+
+struct TranslationReport {
+  HeadResult head = HeadResult::Kept;
+  size_t unprintable = 0;  // characters of a UTF-8 listing the calculator lacks, printed as "?"
+};
 
 // Sets the translation state to its start values.
 void resetTranslationState();
 
-// Selects PC-8, opens listingName + ".APP" (found as resolveListingPath finds it), drops the head
-// unless keepHead, prints the rest decoded and closes the file. On return the printer is in PC-8.
-// A file or printer failure ends the program with the fatal I/O error report.
-HeadResult translateListing(std::string_view listingName, bool keepHead);
+// Into `out`: selects PC-8, opens the listing file, drops the head unless keepHead, prints the
+// rest decoded as `form` reads its bytes (examineListing) and closes the file. On return the
+// printer is in PC-8. A file failure ends the program with the fatal I/O error report.
+TranslationReport translateListing(ByteSink& out, const std::string& path, bool keepHead,
+                                   ListingForm form = {});
 
 }  // namespace listing

@@ -11,6 +11,9 @@ enum class IoKind {
   Printer,  // writing to a printer or other character device
 };
 
+// DOS's "invalid data": a file that is not what the program reads.
+constexpr int kInvalidData = 13;
+
 // DOS's "general failure": an error that no other number fits.
 constexpr int kGeneralFailure = 162;
 

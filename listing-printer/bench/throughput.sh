@@ -15,13 +15,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qax-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&
-  cmake --build "$build" -j4 --target listing qaxprint >>"$work/build.log" 2>&1 || {
+  cmake --build "$build" -j4 --target translate_driver qaxprint >>"$work/build.log" 2>&1 || {
   cat "$work/build.log" >&2
   exit 1
 }
-driver=$work/translate_driver
-c++ -std=c++20 -O2 -I"$src" "$here/translate_driver.cc" -o "$driver" \
-  "$build/listing-printer/liblisting.a" "$build/console/libconsole.a" "$build/os/libos.a"
+driver=$build/listing-printer/translate_driver
 
 seconds() {  # seconds of wall-clock time the command takes
   /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null

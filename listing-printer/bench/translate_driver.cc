@@ -1,10 +1,14 @@
 // Benchmark driver: prints one listing with the translation alone, LPT1 as the environment says.
 // Usage: translate_driver NAME [+k]   (NAME without ".APP")
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "listing-printer/glyph_tables.h"
+#include "listing-printer/listing_file.h"
+#include "listing-printer/listing_text.h"
 #include "listing-printer/printer_channel.h"
+#include "listing-printer/printer_job.h"
 #include "listing-printer/translate.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +20,9 @@ int main(int argc, char** argv) {
   printer::openPrinter();
   listing::resetGlyphState();
   listing::resetTranslationState();
-  const listing::HeadResult result = listing::translateListing(argv[1], keepHead);
-  return result == listing::HeadResult::Missing ? 1 : 0;
+  // As qaxprint does: the listing is looked at whole, then translated.
+  const std::string path = listing::resolveListingPath(argv[1]);
+  const listing::ListingForm form = listing::examineListing(path);
+  listing::translateListing(listing::printerSink(), path, keepHead, form);
+  return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "os/text.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/qaxprint_screen.h"
 #include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +24,8 @@ using testsupport::splitLines;
 constexpr std::chrono::seconds kLong(30);
 
 // What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
-// character, but for \133 (the calculator's Σ): the printer's table has no row for 128 to 159, so
-// the byte goes out as it is and PC-8 prints it as à; and the calculator's β, which the printer
-// prints as PC-8's ß. \v/ is a root sign with the bar beside it.
+// character (\133 is Σ, as the calculator's mnemonic \GS), but for the calculator's β, which the
+// printer prints as PC-8's ß. \v/ is a root sign with the bar beside it.
 // Columns: escape in the transfer form, the text on paper.
 struct Escape {
   const char* escape;
@@ -44,7 +44,7 @@ constexpr Escape kEscapes[] = {
     {"\\.x", "×"},
     {"\\:-", "÷"},
     {"\\169", "©"},
-    {"\\133", "à"},
+    {"\\133", "Σ"},
     {"\\pi", "π"},
     {"\\Ga", "α"},
     {"\\Gb", "ß"},
@@ -154,6 +154,42 @@ TEST_F(Listings, ReadmeExampleAsWritten) {
   e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.stdoutText.rfind(" /V CLOCK 1.0\n", 0), 0u) << r.stdoutText;
+}
+
+// Listings in each form users have them (LF line ends, raw transfers with T(0) and T(2), UTF-8
+// from a PC editor, numeric escapes of the calculator's mnemonic characters), none with a head
+// marker, printed by qaxprint without +k: the page shows the whole listing as the calculator shows
+// the program. FORM.txt holds that text, written by hand in Unicode; pclpreview reads the
+// printer's bytes back through glibc's tables for the symbol set in force.
+TEST_F(Listings, ListingsOfEveryFormOnPaper) {
+  // Columns: the listing, the count of characters the calculator lacks (printed as "?").
+  const std::pair<const char*, int> rows[] = {
+      {"LFENDS", 0}, {"RAW0", 0}, {"RAW2", 0}, {"UTF8", 1}, {"NUMERIC", 0},
+  };
+  for (const auto& [name, unprintable] : rows) {
+    SCOPED_TRACE(name);
+    const fs::path printed = dir_ / (std::string(name) + ".pcl");
+    e2e::RunOptions print;
+    print.argv = {e2e::programPath("qaxprint"), os::asciiLowered(name)};
+    print.env = {"LPT1=" + printed.string()};
+    print.cwd = DATA_DIR "/forms";
+    e2e::Session s(print);
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_EQ(s.rowText(11), testsupport::rowWith(
+                                 26, "No head marker /V found: the whole file was printed !"));
+    const std::string count = std::to_string(unprintable) +
+                              " character not in the calculator's set printed as ? !";
+    EXPECT_EQ(s.rowText(12), unprintable == 0 ? std::string(80, ' ')
+                                              : testsupport::rowWith(19, count));
+
+    e2e::RunOptions preview;
+    preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
+    preview.stdinPath = printed.string();
+    e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    // The probe's blank stands before the first line.
+    EXPECT_EQ(r.stdoutText, readFile(fs::path(DATA_DIR) / "forms" / (std::string(name) + ".txt")));
+  }
 }
 
 // Listings as users keep them, from public collections, where they lie beside the project.

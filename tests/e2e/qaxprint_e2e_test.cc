@@ -666,6 +666,27 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
   }
 }
 
+// A binary calculator object is no listing: it is refused with "invalid data" before the printer
+// gets a byte, with a line that says how to send a listing instead.
+TEST_F(Qaxprint, BinaryObjectIsRefusedBeforeThePrinterGetsAByte) {
+  for (const char* head : {"HPHP48-E", "HPHP49-C"}) {
+    SCOPED_TRACE(head);
+    writeFile(dir_ / "OBJ.APP", std::string(head) + "\x02\x9d\x2d\x00\xff\r\n/V\\<<");
+    fs::remove(printerPath_);
+    e2e::Session s(options({"obj", "+k"}));
+    ASSERT_EQ(s.waitExit(kLong), 13) << s.screenText() << s.stderrText();
+    EXPECT_TRUE(isFatalReport(s.stdoutText(), 13));
+    EXPECT_NE(s.stderrText().find("qaxprint: cannot print OBJ.APP: it is a binary calculator "
+                                  "object, not a listing (send it from the calculator in ASCII "
+                                  "mode, translation mode 3)"),
+              std::string::npos)
+        << s.stderrText();
+    EXPECT_EQ(s.screenText().find("Printing the file"), std::string::npos);
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
 // The terminal goes away while the printer holds the job back: the job still goes out whole, the
 // page is ejected and the exit code is the job's, whether the hang-up signal reaches the program,
 // comes on its own, or is ignored by the shell that started it (the terminal's writes fail then).
@@ -1121,10 +1142,10 @@ void Qaxprint::expectListingPrints(const fs::path& file) {
       EXPECT_EQ(s.rowText(11), kBlankRow);
       continue;
     }
-    EXPECT_EQ(body, "");
+    // No marker: the whole file, as with the head kept.
+    EXPECT_EQ(body, kept);
     const std::string message = s.rowText(11);
-    EXPECT_NE(message.find("not found"), std::string::npos) << message;
-    EXPECT_NE(message.find("+k"), std::string::npos) << message;
+    EXPECT_EQ(message, rowWith(26, "No head marker /V found: the whole file was printed !"));
     const size_t first = message.find_first_not_of(' ');
     EXPECT_TRUE(isBlinkingYellow(s.cell(static_cast<int>(first) + 1, 11)));
     EXPECT_EQ(s.rowText(12), kBlankRow);

@@ -1,0 +1,5 @@
+%%HP: T(0)A(D)F(.);
+´ ç n
+  @ Vers„o: È a soma Ö de 1 a n
+  ´ IF n 0 â THEN 0 ELSE n DUP 1 + * 2 / END ª
+ª

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "listing-printer/byte_sink.h"
+#include "listing-printer/destinations/destination.h"
 
 namespace listing {
 
@@ -12,13 +12,11 @@ namespace listing {
 // 10 to 23, with a line on where the printer was looked for and why it is not there, and waits for
 // a key. ESC ends the program with exit code 1 and that line on standard error; any other key
 // retries.
-void probePrinter();
+void probePrinter(printer::Destination& printer);
 
-// The sink that writes each of its write operations as one write operation of LPT1.
-ByteSink& printerSink();
-
-// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
-void finishJob();
+// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected;
+// then the job is finished on the printer.
+void finishJob(printer::Destination& printer);
 
 // Clears screen rows 13 to 25 and ends the program with the exit code; a `note` goes to standard
 // error once the terminal is given back.

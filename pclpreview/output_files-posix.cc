@@ -7,20 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "os/doserror.h"
 #include "os/files.h"
+#include "os/system.h"
 #include "pclpreview/output_files.h"
 
 namespace pclpreview {
 namespace {
-
-// The signals whose default action ends the program: the temporary files go before it ends.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
-static_assert(std::size(kEndingSignals) == 6);
 
 // A file being written under its temporary name.
 struct OpenOutput {
@@ -81,7 +77,10 @@ void installHandlers(const std::string& path, os::CodeLocation where) {
   }
   if (output.handlersInstalled) return;
   output.handlersInstalled = true;
-  for (int signal : kEndingSignals) {
+  // A file past the size limit is a write error (a full disk), whose way out removes the files.
+  os::ignoreSigxfsz(where);
+  // Every signal that ends the program removes them before it takes its course.
+  for (int signal : os::endingSignals()) {
     struct sigaction found {};
     if (sigaction(signal, nullptr, &found) != 0) failToCreate(errno, path, where);
     if (found.sa_handler == SIG_IGN) continue;  // ignored from the start (nohup): it stays so

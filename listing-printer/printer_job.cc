@@ -72,9 +72,9 @@ void probePrinter(printer::Destination& printer) {
 
 void finishJob(printer::Destination& printer) { printer.finish(); }
 
-void leaveProgram(int exitCode) {
+void leaveProgram(int exitCode, std::string_view note) {
   clearLowerScreen();
-  os::exitProgram(exitCode);
+  os::exitProgram(exitCode, note);
 }
 
 }  // namespace listing

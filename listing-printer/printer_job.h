@@ -2,6 +2,8 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
+#include <string_view>
+
 #include "listing-printer/destinations/destination.h"
 
 namespace listing {
@@ -15,7 +17,8 @@ void probePrinter(printer::Destination& printer);
 // Finishes the job on the printer once its last bytes (writeListingJob's end of the job) are sent.
 void finishJob(printer::Destination& printer);
 
-// Clears screen rows 13 to 25 and ends the program with the exit code.
-[[noreturn]] void leaveProgram(int exitCode);
+// Clears screen rows 13 to 25 and ends the program with the exit code; a `note` goes to standard
+// error once the terminal is given back.
+[[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
 
 }  // namespace listing

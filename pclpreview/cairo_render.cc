@@ -11,6 +11,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
+#include "pclpreview/output_files.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
@@ -201,7 +202,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.fontWidth = pitchWidth(out.face);
   if (kind == ImageKind::Png) out.png = startPngPages();
   if (kind != ImageKind::Pdf) return;
-  out.fd = os::createFile(path.c_str());
+  out.fd = createOutputFile(path);
   startPdf(out);
 }
 
@@ -244,7 +245,7 @@ void closeCairoOutput(CairoOutput& out) {
     cairo_surface_destroy(out.pdf);
     if (out.fd >= 0) {
       writeHeldPdf(out);
-      os::closeFile(out.fd, os::IoKind::Write, out.path);
+      closeOutputFile(out.fd, out.path);
     }
   }
   cairo_font_face_destroy(out.face);

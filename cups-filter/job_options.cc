@@ -1,11 +1,10 @@
 #include "cups-filter/job_options.h"
 
-#include <cups/cups.h>
-
-#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "os/text.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 using pclpreview::Paper;
 
-// The sheets in hundredths of a millimetre, as libcups measures media.
+// The sheets in hundredths of a millimetre.
 struct SheetSize {
   Paper paper;
   int width;
@@ -29,16 +28,116 @@ constexpr SheetSize kSheets[] = {
 static_assert(std::size(kSheets) == 2);
 constexpr int kSizeTolerance = 100;  // a millimetre: sizes rounded by another unit still match
 
+// The names of the two sheets that give no size: a PPD's and old CUPS's, in any letter case.
+struct SheetName {
+  std::string_view name;
+  Paper paper;
+};
+// name, paper
+constexpr SheetName kSheetNames[] = {
+    {"a4", Paper::A4},
+    {"iso-a4", Paper::A4},
+    {"letter", Paper::Letter},
+    {"na-letter", Paper::Letter},
+};
+static_assert(std::size(kSheetNames) == 4);
+
+// The job's options by name in small letters, as CUPS writes them into the filter's fifth
+// argument: "name=value" with the value bare, quoted ('...' or "...") or a collection ({...}),
+// a backslash keeping the next character; a bare name is true, "noNAME" makes NAME false. A name
+// given twice keeps its last value.
+using JobOptions = std::map<std::string, std::string>;
+
+std::string smallLetters(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+JobOptions parseOptions(std::string_view text) {
+  JobOptions options;
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at == text.size()) return options;
+    const size_t nameStart = at;
+    while (at < text.size() && text[at] != '=' && !isBlank(text[at])) ++at;
+    const std::string name = smallLetters(text.substr(nameStart, at - nameStart));
+    if (at == text.size() || text[at] != '=') {
+      if (name.starts_with("no") && name.size() > 2)
+        options[name.substr(2)] = "false";
+      else if (!name.empty())
+        options[name] = "true";
+      continue;
+    }
+    ++at;  // the "="
+    std::string value;
+    int depth = 0;  // inside braces
+    char quote = 0;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '\\' && at + 1 < text.size()) {
+        value += text[++at];
+      } else if (quote != 0) {
+        if (c == quote)
+          quote = 0;
+        else
+          value += c;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (depth == 0 && isBlank(c)) {
+        break;
+      } else {
+        if (c == '{') ++depth;
+        if (c == '}' && depth > 0) --depth;
+        value += c;
+      }
+    }
+    if (!name.empty()) options[name] = value;
+  }
+}
+
+const std::string* optionValue(const JobOptions& options, std::string_view name) {
+  auto found = options.find(std::string(name));
+  return found == options.end() ? nullptr : &found->second;
+}
+
 // The boolean job option's value: unset false, a bare name true.
-bool yesOrNo(cups_option_t* options, int count, std::string_view name, std::string& problem) {
-  const char* value = cupsGetOption(std::string(name).c_str(), count, options);
+bool yesOrNo(const JobOptions& options, std::string_view name, std::string& problem) {
+  const std::string* value = optionValue(options, name);
   if (value == nullptr) return false;
   for (const char* yes : {"", "true", "yes", "on", "1"})
-    if (os::equalsIgnoringCase(value, yes)) return true;
+    if (os::equalsIgnoringCase(*value, yes)) return true;
   for (const char* no : {"false", "no", "off", "0"})
-    if (os::equalsIgnoringCase(value, no)) return false;
-  problem = "the job option " + std::string(name) + " takes true or false, not \"" + value + "\"";
+    if (os::equalsIgnoringCase(*value, no)) return false;
+  problem = "the job option " + std::string(name) + " takes true or false, not \"" + *value + "\"";
   return false;
+}
+
+// The size that a self-describing media name of IPP gives ("iso_a4_210x297mm",
+// "na_letter_8.5x11in": class, name, width x length and unit), in hundredths of a millimetre.
+bool sizeOfMediaName(std::string_view name, int& width, int& length) {
+  const size_t last = name.rfind('_');
+  if (last == std::string_view::npos || name.find('_') == last) return false;
+  std::string size(name.substr(last + 1));
+  int unit = 0;
+  if (size.ends_with("mm")) unit = 100;
+  if (size.ends_with("in")) unit = 2540;
+  if (unit == 0) return false;
+  size.resize(size.size() - 2);
+  const char* text = size.c_str();
+  char* end = nullptr;
+  const double w = std::strtod(text, &end);
+  if (end == text || *end != 'x') return false;
+  const char* lengthText = end + 1;
+  const double l = std::strtod(lengthText, &end);
+  if (end == lengthText || *end != '\0') return false;
+  width = static_cast<int>(std::lround(w * unit));
+  length = static_cast<int>(std::lround(l * unit));
+  return true;
 }
 
 // The PPD's "*DefaultPageSize: NAME", "" when it has none.
@@ -58,48 +157,42 @@ std::string ppdDefaultPageSize(const std::string& ppdPath) {
 }  // namespace
 
 std::optional<Paper> paperForMedia(std::string_view name) {
-  const std::string text(name);
-  pwg_media_t* media = pwgMediaForPWG(text.c_str());
-  if (!media) media = pwgMediaForPPD(text.c_str());
-  if (!media) media = pwgMediaForLegacy(text.c_str());
-  if (!media && !text.empty()) {
-    // "lp -o media=a4" and "media=letter" are old habits: the PPD's names with a small letter.
-    std::string capital = text;
-    capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
-    media = pwgMediaForPPD(capital.c_str());
+  int width = 0;
+  int length = 0;
+  if (sizeOfMediaName(name, width, length)) {
+    for (const SheetSize& sheet : kSheets) {
+      if (std::abs(width - sheet.width) <= kSizeTolerance &&
+          std::abs(length - sheet.length) <= kSizeTolerance)
+        return sheet.paper;
+    }
+    return std::nullopt;
   }
-  if (!media) return std::nullopt;
-  for (const SheetSize& sheet : kSheets) {
-    if (std::abs(media->width - sheet.width) <= kSizeTolerance &&
-        std::abs(media->length - sheet.length) <= kSizeTolerance)
-      return sheet.paper;
-  }
+  // A PPD's variants of a size ("A4.Fullbleed") are the same sheet.
+  const std::string_view size = name.substr(0, name.find('.'));
+  for (const SheetName& sheet : kSheetNames)
+    if (os::equalsIgnoringCase(size, sheet.name)) return sheet.paper;
   return std::nullopt;
 }
 
 FilterJob readJobOptions(const std::string& options, const std::string& ppdPath) {
   FilterJob job;
-  cups_option_t* parsed = nullptr;
-  const int count = cupsParseOptions(options.c_str(), 0, &parsed);
-  job.settings.authorMode = yesOrNo(parsed, count, kAuthorOption, job.problem);
-  job.settings.keepHead = yesOrNo(parsed, count, kKeepHeadOption, job.problem);
+  const JobOptions parsed = parseOptions(options);
+  job.settings.authorMode = yesOrNo(parsed, kAuthorOption, job.problem);
+  job.settings.keepHead = yesOrNo(parsed, kKeepHeadOption, job.problem);
   // The job's own choice first: a PPD page size, or IPP media, which may list a size and a
   // source ("iso_a4_210x297mm,tray-1").
-  bool chosen = false;
-  if (const char* size = cupsGetOption("PageSize", count, parsed)) {
-    job.paper = paperForMedia(size);
-    chosen = true;
-  } else if (const char* media = cupsGetOption("media", count, parsed)) {
-    chosen = true;
-    std::string_view rest = media;
+  if (const std::string* size = optionValue(parsed, "pagesize")) {
+    job.paper = paperForMedia(*size);
+  } else if (const std::string* media = optionValue(parsed, "media")) {
+    std::string_view rest = *media;
     while (!job.paper && !rest.empty()) {
       const size_t comma = rest.find(',');
       job.paper = paperForMedia(rest.substr(0, comma));
       rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
     }
+  } else if (!ppdPath.empty()) {
+    job.paper = paperForMedia(ppdDefaultPageSize(ppdPath));
   }
-  cupsFreeOptions(count, parsed);
-  if (!chosen && !ppdPath.empty()) job.paper = paperForMedia(ppdDefaultPageSize(ppdPath));
   return job;
 }
 

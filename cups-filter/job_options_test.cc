@@ -22,7 +22,10 @@ TEST(PaperForMedia, NamesOfEveryKindForBothSheetsAndNoneForOthers) {
       {"Letter", Paper::Letter},            {"letter", Paper::Letter},
       {"na_legal_8.5x14in", std::nullopt},  {"A5", std::nullopt},
       {"Legal", std::nullopt},              {"", std::nullopt},
-      {"tray-1", std::nullopt},
+      {"tray-1", std::nullopt},           {"A4.Fullbleed", Paper::A4},
+      {"iso-a4", Paper::A4},                {"na-letter", Paper::Letter},
+      {"iso_a5_148x210mm", std::nullopt},   {"custom_mine_8.27x11.69in", Paper::A4},
+      {"om_small-photo_100x150mm", std::nullopt}, {"iso_a4_210x297", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(paperForMedia(c.name), c.paper) << c.name;
 }
@@ -43,6 +46,12 @@ TEST(ReadJobOptions, AuthorAndKeepHeadAsBareNamesOrYesAndNo) {
       {"hp48-author=ON hp48-keep-head=0", true, false, false},
       {"hp48-author=maybe", false, false, true},
       {"job-uuid=urn:uuid:1 number-up=1 hp48-keep-head=1", false, true, false},
+      {"hp48-author='yes' nohp48-keep-head", true, false, false},
+      {"HP48-Author=On hp48-keep-head hp48-keep-head=false", true, false, false},
+      {"job-name=\"a hp48-author b\" hp48-keep-head", false, true, false},
+      {"title=a\\ hp48-author hp48-keep-head", false, true, false},
+      {"media-col={media-size={x-dimension=21000 y-dimension=29700}} hp48-author", true, false,
+       false},
   };
   for (const Case& c : cases) {
     FilterJob job = readJobOptions(c.options, "");

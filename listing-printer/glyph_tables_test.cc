@@ -164,7 +164,8 @@ TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
   for (int value = 0; value <= 999; ++value) {
     if (listed.count(value) != 0) continue;
     SCOPED_TRACE(value);
-    EXPECT_EQ(listing::translateCode(listing::capture::sink(), static_cast<int16_t>(value)), value % 256);
+    EXPECT_EQ(listing::translateCode(listing::capture::sink(), static_cast<int16_t>(value)),
+              value % 256);
     EXPECT_EQ(takeWrittenBytes(), "");
     EXPECT_TRUE(listing::pc8Active());
   }
@@ -215,7 +216,8 @@ TEST(GlyphTables, LookupsSendAndReturnExactBytes) {
     takeWrittenBytes();
     const uint8_t result =
         row.escape.size() == 3
-            ? listing::translateCode(listing::capture::sink(), static_cast<int16_t>(std::stoi(std::string(row.escape))))
+            ? listing::translateCode(listing::capture::sink(),
+                                     static_cast<int16_t>(std::stoi(std::string(row.escape))))
             : listing::translateMnemonic(listing::capture::sink(), row.escape);
     EXPECT_EQ(takeWrittenBytes(), row.sent);
     EXPECT_EQ(result, row.result);

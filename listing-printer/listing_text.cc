@@ -122,7 +122,8 @@ int calculatorCode(char32_t character) {
   if (character >= 160 && character <= 255) return static_cast<int>(character);
   if (character == kNarySummation) return 133;
   for (size_t i = 0; i < std::size(kMathCharacters); ++i)
-    if (kMathCharacters[i] != 0 && kMathCharacters[i] == character) return 128 + static_cast<int>(i);
+    if (kMathCharacters[i] != 0 && kMathCharacters[i] == character)
+      return 128 + static_cast<int>(i);
   return -1;
 }
 

@@ -196,8 +196,8 @@ void askListingName() {
   }
 }
 
-// Without a head marker the whole file was printed; the user learns why the head is on paper, on the
-// row under the "Printing the file" line, which the way out leaves standing.
+// Without a head marker the whole file was printed; the user learns why the head is on paper, on
+// the row under the "Printing the file" line, which the way out leaves standing.
 void reportMissingHeadMarker() {
   console::setForeground(console::kYellow + console::kBlink);
   console::writeField("No head marker /V found: the whole file was printed !", 78);

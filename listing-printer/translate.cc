@@ -165,10 +165,11 @@ void translateOne(ByteSink& out) {
     cells[2] = readCharacter();
     if (cutOff(out, 3)) return;
     cells[3] = readCharacter();
-    state.escapeValue = isDigit(cells[2]) && isDigit(cells[3])
-                            ? static_cast<int16_t>(100 * (cells[1].code - '0') +
-                                                   10 * (cells[2].code - '0') + (cells[3].code - '0'))
-                            : 0;
+    state.escapeValue =
+        isDigit(cells[2]) && isDigit(cells[3])
+            ? static_cast<int16_t>(100 * (cells[1].code - '0') + 10 * (cells[2].code - '0') +
+                                   (cells[3].code - '0'))
+            : 0;
     printCalculatorCharacter(out, state.escapeValue);
   } else {
     cells[2] = readCharacter();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,31 @@ class Listings : public testing::Test {
  protected:
   void expectOnPaper(const fs::path& file);
 
+  // Runs qaxprint with `params` in `folder`, LPT1 the file `printed`; `checkScreen` looks at its
+  // screen once it has printed.
+  static void print(const std::string& folder, const std::vector<std::string>& params,
+                    const fs::path& printed,
+                    const std::function<void(const e2e::Session&)>& checkScreen = {}) {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("qaxprint")};
+    o.argv.insert(o.argv.end(), params.begin(), params.end());
+    o.env = {"LPT1=" + printed.string()};
+    o.cwd = folder;
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    if (checkScreen) checkScreen(s);
+  }
+
+  // What pclpreview's text view on A4 shows of a printer file.
+  static e2e::DetachedResult textView(const fs::path& printed) {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
+    o.stdinPath = printed.string();
+    e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return r;
+  }
+
   testsupport::TempDir tempDir_{"listings_on_paper"};
   fs::path dir_ = tempDir_.path();
 };
@@ -92,18 +118,9 @@ void Listings::expectOnPaper(const fs::path& file) {
   const std::string lower = os::asciiLowered(file.stem().string());
   const fs::path printed = dir_ / (lower + ".pcl");
 
-  e2e::RunOptions print;
-  print.argv = {e2e::programPath("qaxprint"), lower, "+k", "+a"};
-  print.env = {"LPT1=" + printed.string()};
-  print.cwd = file.parent_path().string();
-  e2e::Session s(print);
-  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
-
-  e2e::RunOptions preview;
-  preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
-  preview.stdinPath = printed.string();
-  e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  print(file.parent_path().string(), {lower, "+k", "+a"}, printed);
+  if (HasFatalFailure()) return;
+  e2e::DetachedResult r = textView(printed);
   EXPECT_EQ(r.stderrText, "");
   ASSERT_EQ(r.stdoutText.find('\f'), std::string::npos) << "one page";
 
@@ -142,17 +159,9 @@ TEST_F(Listings, ExampleListingsOnPaper) {
 // listing from its head marker on.
 TEST_F(Listings, ReadmeExampleAsWritten) {
   const fs::path printed = dir_ / "listing.pcl";
-  e2e::RunOptions print;
-  print.argv = {e2e::programPath("qaxprint"), "clock"};
-  print.env = {"LPT1=" + printed.string()};
-  print.cwd = EXAMPLES_DIR;
-  e2e::Session s(print);
-  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
-  e2e::RunOptions preview;
-  preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
-  preview.stdinPath = printed.string();
-  e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
-  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  print(EXAMPLES_DIR, {"clock"}, printed);
+  if (HasFatalFailure()) return;
+  e2e::DetachedResult r = textView(printed);
   EXPECT_EQ(r.stdoutText.rfind(" /V CLOCK 1.0\n", 0), 0u) << r.stdoutText;
 }
 
@@ -169,26 +178,18 @@ TEST_F(Listings, ListingsOfEveryFormOnPaper) {
   for (const auto& [name, unprintable] : rows) {
     SCOPED_TRACE(name);
     const fs::path printed = dir_ / (std::string(name) + ".pcl");
-    e2e::RunOptions print;
-    print.argv = {e2e::programPath("qaxprint"), os::asciiLowered(name)};
-    print.env = {"LPT1=" + printed.string()};
-    print.cwd = DATA_DIR "/forms";
-    e2e::Session s(print);
-    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
-    EXPECT_EQ(s.rowText(11), testsupport::rowWith(
-                                 26, "No head marker /V found: the whole file was printed !"));
-    const std::string count = std::to_string(unprintable) +
-                              " character not in the calculator's set printed as ? !";
-    EXPECT_EQ(s.rowText(12), unprintable == 0 ? std::string(80, ' ')
-                                              : testsupport::rowWith(19, count));
-
-    e2e::RunOptions preview;
-    preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
-    preview.stdinPath = printed.string();
-    e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    print(DATA_DIR "/forms", {os::asciiLowered(name)}, printed, [&](const e2e::Session& s) {
+      EXPECT_EQ(s.rowText(11), testsupport::rowWith(
+                                   26, "No head marker /V found: the whole file was printed !"));
+      const std::string count = std::to_string(unprintable) +
+                                " character not in the calculator's set printed as ? !";
+      EXPECT_EQ(s.rowText(12), unprintable == 0 ? std::string(80, ' ')
+                                                : testsupport::rowWith(19, count));
+    });
+    if (HasFatalFailure()) return;
     // The probe's blank stands before the first line.
-    EXPECT_EQ(r.stdoutText, readFile(fs::path(DATA_DIR) / "forms" / (std::string(name) + ".txt")));
+    EXPECT_EQ(textView(printed).stdoutText,
+              readFile(fs::path(DATA_DIR) / "forms" / (std::string(name) + ".txt")));
   }
 }
 

@@ -94,14 +94,20 @@ publish-addresses=no
 publish-hinfo=no
 publish-workstation=no
 EOF
-  # avahi-daemon refuses to start while its pid file names a running one: the private daemon
+  # avahi-daemon refuses to start while its pid file names a running one: then the private daemon
   # writes its own into a fresh /run/avahi-daemon that only it sees. The shell execs the daemon,
-  # so that the pid started is the daemon's.
+  # so that the pid started is the daemon's. Where none runs (a chroot, whose root is no mount
+  # point, has no private mounts) the daemon starts as it is.
+  daemon=(/usr/sbin/avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits)
   mkdir -p /run/avahi-daemon || fail "cannot make /run/avahi-daemon"
-  unshare --mount --propagation private sh -c \
-    'mount -t tmpfs -o mode=0755 hp48tools-avahi /run/avahi-daemon && exec "$@"' sh \
-    /usr/sbin/avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
-    >"$work/avahi.log" 2>&1 &
+  other=$(cat /run/avahi-daemon/pid 2>/dev/null)
+  if [ -n "$other" ] && kill -0 "$other" 2>/dev/null; then
+    unshare --mount --propagation private sh -c \
+      'mount -t tmpfs -o mode=0755 hp48tools-avahi /run/avahi-daemon && exec "$@"' sh \
+      "${daemon[@]}" >"$work/avahi.log" 2>&1 &
+  else
+    "${daemon[@]}" >"$work/avahi.log" 2>&1 &
+  fi
   started+=($!)
   await avahi_answers ||
     fail "avahi-daemon does not start on $DBUS_SYSTEM_BUS_ADDRESS: $(cat "$work/avahi.log")"

@@ -1,8 +1,6 @@
 #include "console/console.h"
 
-#include <time.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,6 +26,7 @@ struct ConsoleModule {
   bool ending = false;         // the Ctrl-Break echo is being written
   Changes changes;             // scrolls and bells since the terminal's last update
   int toneHertz = 0;           // a started tone not yet sounded; 0: none
+  int64_t toneEndMs = 0;       // when the tone that the terminal sounds ends
   int64_t lastKeyByteMs = 0;   // when the decoder last got a byte (its time-outs count from it)
   bool exitHooked = false;     // the restore is registered with atexit
 };
@@ -203,18 +202,19 @@ void waitForCode() {
   }
 }
 
-void sleepMs(int milliseconds) {
-  timespec rest{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
-}
-
+// A tone started while the last one still sounds is part of it: quotes pasted together give one.
 void soundTone(int milliseconds) {
   if (module.toneHertz == 0) return;
   updateNow();
-  if (module.attached) terminalTone(module.toneHertz, milliseconds);
+  int64_t now = os::monotonicMs();
+  if (now >= module.toneEndMs) {
+    if (module.attached) terminalTone(module.toneHertz, milliseconds);
+    module.toneEndMs = now + milliseconds;
+  }
   module.toneHertz = 0;
 }
+
+bool toneSounds() { return os::monotonicMs() < module.toneEndMs; }
 
 void startState() {
   module.state = ConsoleState{};
@@ -224,6 +224,7 @@ void startState() {
   module.ending = false;
   module.changes = Changes{};
   module.toneHertz = 0;
+  module.toneEndMs = 0;
   module.lastKeyByteMs = 0;
 }
 
@@ -373,7 +374,26 @@ void stopTone() { soundTone(kToneMs); }
 void waitMs(int milliseconds) {
   soundTone(milliseconds);
   updateNow();
-  if (module.attached && milliseconds > 0) sleepMs(milliseconds);
+  if (!module.attached) return;
+  // Keys are read meanwhile: a Ctrl-Break ends the program at once, the others wait their turn.
+  // While a tone sounds, a key that waits ends the wait; the terminal sounds the tone to its end.
+  const bool forTone = toneSounds();
+  const int64_t end = os::monotonicMs() + milliseconds;
+  for (int64_t left = milliseconds; left > 0; left = end - os::monotonicMs()) {
+    checkBreak();
+    pollKeys();
+    if (forTone && !module.codes.empty()) return;
+    updateNow();
+    int64_t wait = left;
+    int keyWait = keyWaitTimeoutMs(module.decoder);  // a key's bytes that may still grow
+    if (keyWait >= 0) wait = std::clamp(keyWait - sinceLastKeyByteMs(), int64_t{0}, wait);
+    std::string bytes;
+    bool interrupted = false;
+    pauseTerminal(static_cast<int>(wait), bytes, interrupted);
+    if (interrupted) interrupt();
+    feedBytes(bytes);
+  }
+  checkBreak();
 }
 
 void setBreakCheck(bool on) { module.state.breakCheck = on; }

@@ -134,8 +134,14 @@ uint8_t getKey();     // 1-255, or 0 and then the scan code at the next call; no
 void setForeground(int colour);  // colour mod 16, blink exactly when colour >= 16
 void restoreColors();            // back to the start-up attribute
 
+// A tone sounds from the wait after startTone for as long as that wait, on the terminal's bell
+// (with its pitch and duration on the Linux console); a tone started while one still sounds is
+// part of that one.
 void startTone(int hertz);
 void stopTone();
+// Waits the milliseconds, reading keys meanwhile: they wait for getKey, and a Ctrl-Break with the
+// check on ends the program at once. The wait of a tone ends early once a key waits, so that keys
+// are handled while the tone sounds on.
 void waitMs(int milliseconds);
 
 // On (the start value): Ctrl-Break ends the program at its next console write or key read with

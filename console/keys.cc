@@ -1,3 +1,4 @@
+// The key decoder: the terminal's bytes turned into the DOS keyboard's codes, a phase at a time.
 #include "console/keys.h"
 
 #include <iterator>
@@ -306,6 +307,147 @@ void groundByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
   // Other bytes above 127 start no UTF-8 character: dropped.
 }
 
+// Each phase's handling of one byte below: false when the byte ended a sequence without being part
+// of it and must be handled again in the new phase.
+
+// After ESC: a sequence's introducer, Alt with a key, or Escape itself before a control key.
+bool escapeByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  d.phase = KeyPhase::ground;
+  if (byte == '[') {
+    startSequence(d, KeyPhase::csi, false);
+  } else if (byte == 'O') {
+    startSequence(d, KeyPhase::ss3, false);
+  } else if (byte == ']' || byte == 'P' || byte == '_') {  // OSC, DCS, APC
+    d.phase = KeyPhase::string;
+    d.introducer = static_cast<char>(byte);
+  } else if (byte == kEsc) {
+    d.phase = KeyPhase::escapeEscape;
+  } else if (byte >= '0' && byte <= '9') {
+    addAltDigit(d, codes, byte - '0');
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    deliverAltCharacter(d, codes, byte);
+  } else if (byte == 0x7F || byte == 8) {
+    deliverScan(d, codes, kAltBackspace);
+  } else if (byte == '\t') {
+    deliverScan(d, codes, kAltTab);
+  } else if (byte == '\r') {
+    deliverScan(d, codes, kAltEnter);
+  } else if (byte >= 0x80) {
+    return false;  // Alt with a non-ASCII character: the character
+  } else {
+    deliver(d, codes, kKeyEscape);  // Escape, then a control key
+    return false;
+  }
+  return true;
+}
+
+// After ESC ESC: Alt with a key's sequence, or the first ESC was Escape itself.
+bool escapeEscapeByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  if (byte == '[') {
+    startSequence(d, KeyPhase::csi, true);
+    return true;
+  }
+  if (byte == 'O') {
+    startSequence(d, KeyPhase::ss3, true);
+    return true;
+  }
+  deliver(d, codes, kKeyEscape);  // the first ESC was Escape itself
+  d.phase = KeyPhase::escape;
+  return false;
+}
+
+// Inside ESC [: parameters and intermediates gathered until the final byte says the key.
+bool csiByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  if (isParameter(byte) || isIntermediate(byte)) {
+    // rxvt ends Shift with a numbered key by '$', which is otherwise an intermediate byte.
+    if (byte == '$' && !d.pending.empty() && d.pending[0] >= '0' && d.pending[0] <= '9') {
+      if (!d.malformed) interpretCsi(d, '$', codes);
+      endSequence(d);
+      return true;
+    }
+    const bool afterIntermediate = !d.pending.empty() && isIntermediate(d.pending.back());
+    if (isParameter(byte) && afterIntermediate) d.malformed = true;
+    appendParameter(d, byte);
+    return true;
+  }
+  if (isFinal(byte)) {
+    if (byte == '[' && d.pending.empty() && !d.malformed) {
+      d.phase = KeyPhase::linuxFunction;
+      return true;
+    }
+    if (!d.malformed) interpretCsi(d, static_cast<char>(byte), codes);
+    endSequence(d);
+    return true;
+  }
+  endSequence(d);  // a control byte or non-ASCII: the sequence is broken
+  return false;
+}
+
+// Inside ESC O: parameters until the final byte says the key.
+bool ss3Byte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  if (isParameter(byte)) {
+    appendParameter(d, byte);
+    return true;
+  }
+  if (isFinal(byte)) {
+    if (!d.malformed) interpretSs3(d, static_cast<char>(byte), codes);
+    endSequence(d);
+    return true;
+  }
+  if (isIntermediate(byte)) {
+    d.malformed = true;
+    return true;
+  }
+  endSequence(d);
+  return false;
+}
+
+// After the Linux console's ESC [ [: F1 to F5 by a letter.
+bool linuxFunctionByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  if (byte >= 'A' && byte <= 'E') {
+    deliverKey(d, codes, keyAfter(f1, byte - 'A'), {false, false, d.alt});
+    endSequence(d);
+    return true;
+  }
+  endSequence(d);
+  return byte >= 0x20 && byte < 0x7F;  // a printable final is part of the unknown sequence
+}
+
+// Inside a control string (OSC, DCS, APC): skipped to its end.
+bool stringByte(KeyDecoder& d, uint8_t byte) {
+  if (byte == kEsc) {
+    d.phase = KeyPhase::stringEscape;
+  } else if (byte == 7 || byte == 0x18 || byte == 0x1A) {  // BEL ends it; CAN, SUB cancel
+    endSequence(d);
+  } else {
+    d.introducer = 0;
+  }
+  return true;
+}
+
+// After ESC inside a control string: the string terminator, or a new sequence.
+bool stringEscapeByte(KeyDecoder& d, uint8_t byte) {
+  endSequence(d);
+  if (byte == '\\') return true;  // ST
+  d.phase = KeyPhase::escape;     // the ESC began a new sequence
+  return false;
+}
+
+// Inside a UTF-8 character: its bytes gathered until it is whole.
+bool utf8Byte(KeyDecoder& d, uint8_t byte, std::string& codes) {
+  if (!continuesUtf8(d.pending, byte)) {
+    endSequence(d);
+    return false;
+  }
+  d.pending += static_cast<char>(byte);
+  if (d.pending.size() == utf8Length(static_cast<uint8_t>(d.pending[0]))) {
+    const char32_t ch = decodeUtf8(d.pending);
+    endSequence(d);
+    deliverUnicode(d, codes, ch);
+  }
+  return true;
+}
+
 // Handles one byte in the current phase; false when the byte ended a sequence without being part
 // of it and must be handled again in the new phase.
 bool step(KeyDecoder& d, uint8_t byte, std::string& codes) {
@@ -313,128 +455,14 @@ bool step(KeyDecoder& d, uint8_t byte, std::string& codes) {
     case KeyPhase::ground:
       groundByte(d, byte, codes);
       return true;
-
-    case KeyPhase::escape:
-      d.phase = KeyPhase::ground;
-      if (byte == '[') {
-        startSequence(d, KeyPhase::csi, false);
-      } else if (byte == 'O') {
-        startSequence(d, KeyPhase::ss3, false);
-      } else if (byte == ']' || byte == 'P' || byte == '_') {  // OSC, DCS, APC
-        d.phase = KeyPhase::string;
-        d.introducer = static_cast<char>(byte);
-      } else if (byte == kEsc) {
-        d.phase = KeyPhase::escapeEscape;
-      } else if (byte >= '0' && byte <= '9') {
-        addAltDigit(d, codes, byte - '0');
-      } else if (byte >= 0x20 && byte < 0x7F) {
-        deliverAltCharacter(d, codes, byte);
-      } else if (byte == 0x7F || byte == 8) {
-        deliverScan(d, codes, kAltBackspace);
-      } else if (byte == '\t') {
-        deliverScan(d, codes, kAltTab);
-      } else if (byte == '\r') {
-        deliverScan(d, codes, kAltEnter);
-      } else if (byte >= 0x80) {
-        return false;  // Alt with a non-ASCII character: the character
-      } else {
-        deliver(d, codes, kKeyEscape);  // Escape, then a control key
-        return false;
-      }
-      return true;
-
-    case KeyPhase::escapeEscape:
-      if (byte == '[') {
-        startSequence(d, KeyPhase::csi, true);
-        return true;
-      }
-      if (byte == 'O') {
-        startSequence(d, KeyPhase::ss3, true);
-        return true;
-      }
-      deliver(d, codes, kKeyEscape);  // the first ESC was Escape itself
-      d.phase = KeyPhase::escape;
-      return false;
-
-    case KeyPhase::csi:
-      if (isParameter(byte) || isIntermediate(byte)) {
-        // rxvt ends Shift with a numbered key by '$', which is otherwise an intermediate byte.
-        if (byte == '$' && !d.pending.empty() && d.pending[0] >= '0' && d.pending[0] <= '9') {
-          if (!d.malformed) interpretCsi(d, '$', codes);
-          endSequence(d);
-          return true;
-        }
-        const bool afterIntermediate = !d.pending.empty() && isIntermediate(d.pending.back());
-        if (isParameter(byte) && afterIntermediate) d.malformed = true;
-        appendParameter(d, byte);
-        return true;
-      }
-      if (isFinal(byte)) {
-        if (byte == '[' && d.pending.empty() && !d.malformed) {
-          d.phase = KeyPhase::linuxFunction;
-          return true;
-        }
-        if (!d.malformed) interpretCsi(d, static_cast<char>(byte), codes);
-        endSequence(d);
-        return true;
-      }
-      endSequence(d);  // a control byte or non-ASCII: the sequence is broken
-      return false;
-
-    case KeyPhase::ss3:
-      if (isParameter(byte)) {
-        appendParameter(d, byte);
-        return true;
-      }
-      if (isFinal(byte)) {
-        if (!d.malformed) interpretSs3(d, static_cast<char>(byte), codes);
-        endSequence(d);
-        return true;
-      }
-      if (isIntermediate(byte)) {
-        d.malformed = true;
-        return true;
-      }
-      endSequence(d);
-      return false;
-
-    case KeyPhase::linuxFunction:
-      if (byte >= 'A' && byte <= 'E') {
-        deliverKey(d, codes, keyAfter(f1, byte - 'A'), {false, false, d.alt});
-        endSequence(d);
-        return true;
-      }
-      endSequence(d);
-      return byte >= 0x20 && byte < 0x7F;  // a printable final is part of the unknown sequence
-
-    case KeyPhase::string:
-      if (byte == kEsc) {
-        d.phase = KeyPhase::stringEscape;
-      } else if (byte == 7 || byte == 0x18 || byte == 0x1A) {  // BEL ends it; CAN, SUB cancel
-        endSequence(d);
-      } else {
-        d.introducer = 0;
-      }
-      return true;
-
-    case KeyPhase::stringEscape:
-      endSequence(d);
-      if (byte == '\\') return true;  // ST
-      d.phase = KeyPhase::escape;     // the ESC began a new sequence
-      return false;
-
-    case KeyPhase::utf8:
-      if (!continuesUtf8(d.pending, byte)) {
-        endSequence(d);
-        return false;
-      }
-      d.pending += static_cast<char>(byte);
-      if (d.pending.size() == utf8Length(static_cast<uint8_t>(d.pending[0]))) {
-        const char32_t ch = decodeUtf8(d.pending);
-        endSequence(d);
-        deliverUnicode(d, codes, ch);
-      }
-      return true;
+    case KeyPhase::escape: return escapeByte(d, byte, codes);
+    case KeyPhase::escapeEscape: return escapeEscapeByte(d, byte, codes);
+    case KeyPhase::csi: return csiByte(d, byte, codes);
+    case KeyPhase::ss3: return ss3Byte(d, byte, codes);
+    case KeyPhase::linuxFunction: return linuxFunctionByte(d, byte, codes);
+    case KeyPhase::string: return stringByte(d, byte);
+    case KeyPhase::stringEscape: return stringEscapeByte(d, byte);
+    case KeyPhase::utf8: return utf8Byte(d, byte, codes);
   }
   return true;
 }

@@ -1,3 +1,4 @@
+// The key decoder on the byte sequences terminals send, each mapped to its DOS key codes.
 #include "console/keys.h"
 
 #include "console/cp437.h"

@@ -1,6 +1,6 @@
 // The terminal driver on the controlling terminal through termios: raw mode, the signals after
-// which the terminal must be given back, key bytes by poll, and each update the renderer makes
-// sent in one write.
+// which the terminal must be given back (every signal that ends the program, and a stop), key
+// bytes by poll, and each update the renderer makes sent in one write.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,14 +27,6 @@ namespace {
 constexpr int kCursorReportTimeoutMs = 300;
 constexpr const char* kTerminalPath = "/dev/tty";
 
-// The signals whose default action ends the program; the terminal is restored before each takes
-// its course. SIGPIPE: standard output into a pipe whose reader has gone.
-constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE, SIGILL,  SIGPIPE,
-    SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
-};
-static_assert(sizeof kEndingSignals / sizeof kEndingSignals[0] == 18);
-
 // The bytes that give the terminal back and the out-of-view note, ready for a signal handler: two
 // buffers, so that a handler never sees one half rewritten.
 struct RestoreBytes {
@@ -47,6 +39,7 @@ struct RestoreBytes {
 struct TerminalModule {
   int fd = -1;                  // the controlling terminal, open while the console runs
   termios saved{};              // its settings as found
+  termios raw{};                // its settings while the console runs
   bool closing = false;         // the terminal is being given back (no more updates)
   bool broken = false;          // a write to it failed, or it hung up: nothing more is sent
   Placement placement;          // where the console stands on it
@@ -67,6 +60,8 @@ volatile sig_atomic_t restoreIndex = -1;    // the ready RestoreBytes buffer; -1
 volatile sig_atomic_t rawMode = 0;          // raw mode is on: the settings need restoring
 volatile sig_atomic_t hangupFinishes = 0;   // a hang-up only stops the drawing (a job under way)
 volatile sig_atomic_t hungUpFlag = 0;       // SIGHUP came while hangupFinishes was on
+volatile sig_atomic_t continuedFlag = 0;    // the program goes on after a stop: raw mode and the
+                                            // whole screen are to be taken back
 
 [[noreturn]] void terminalFailed(std::string_view operation, int error, os::IoKind kind) {
   term.broken = true;
@@ -140,21 +135,55 @@ void onResize(int) {
   errno = saved;
 }
 
-// Gives the terminal back with what async-signal-safe calls can do, then lets the signal end the
-// program as it would have.
+// Gives the terminal back as on an exit, with what async-signal-safe calls can do; `ending`: the
+// program ends, with the out-of-view note. Nothing can be done here about a terminal that refuses.
+void giveBackFromHandler(bool ending) {
+  if (!rawMode) return;
+  int index = restoreIndex;
+  if (index >= 0 && write(term.fd, term.restore.bytes[index], term.restore.length[index]) < 0) {
+  }
+  tcsetattr(term.fd, TCSANOW, &term.saved);
+  rawMode = 0;
+  if (ending && index >= 0 && term.restore.noteLength[index] > 0 &&
+      write(STDERR_FILENO, term.restore.note[index], term.restore.noteLength[index]) < 0) {
+  }
+}
+
+// Gives the terminal back, then lets the signal end the program as it would have.
 void onEndingSignal(int signal) {
   os::runSignalCleanup();
-  int index = restoreIndex;
-  if (rawMode) {
-    // Nothing can be done here about a terminal that refuses; the signal ends the program anyway.
-    if (index >= 0 && write(term.fd, term.restore.bytes[index], term.restore.length[index]) < 0) {
-    }
-    tcsetattr(term.fd, TCSANOW, &term.saved);
-    if (index >= 0 && term.restore.noteLength[index] > 0 &&
-        write(STDERR_FILENO, term.restore.note[index], term.restore.noteLength[index]) < 0) {
-    }
-  }
+  giveBackFromHandler(true);
   raise(signal);  // the handler was reset: the default action follows when this returns
+}
+
+// SIGTSTP: the terminal is given back as on an exit, and the program stops as the signal's own
+// action would stop it. Once it is continued (or at once, where the system does not stop a
+// process that no shell could continue), the driver takes the terminal back.
+void onStop(int) {
+  int saved = errno;
+  giveBackFromHandler(false);
+  // None of these calls can fail for SIGTSTP.
+  struct sigaction stop {}, own {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &own);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);  // pending: the signal is blocked while its handler runs
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the process stands still here until SIGCONT
+  sigaction(SIGTSTP, &own, nullptr);
+  continuedFlag = 1;
+  wake();
+  errno = saved;
+}
+
+// SIGCONT, also after a stop that no handler saw (SIGSTOP, SIGTTOU).
+void onContinue(int) {
+  int saved = errno;
+  continuedFlag = 1;
+  wake();
+  errno = saved;
 }
 
 void installHandler(int signal, void (*handler)(int), int flags) {
@@ -176,6 +205,41 @@ bool ignored(int signal) {
 
 void installEndingHandler(int signal) {
   if (!ignored(signal)) installHandler(signal, onEndingSignal, SA_RESETHAND);
+}
+
+// Every signal that would end the program gives the terminal back first; SIGINT is Ctrl-Break
+// and SIGXFSZ a write error (a file past the size limit is reported as a full disk).
+void installSignalHandlers() {
+  installHandler(SIGINT, onInterrupt, SA_RESTART);
+  installHandler(SIGWINCH, onResize, SA_RESTART);
+  os::ignoreSigxfsz();
+  for (int signal : os::endingSignals())
+    if (signal != SIGINT && signal != SIGXFSZ) installEndingHandler(signal);
+  // A program started with stops ignored (no job control) is never stopped; it is continued
+  // after a stop all the same.
+  if (!ignored(SIGTSTP)) installHandler(SIGTSTP, onStop, SA_RESTART);
+  installHandler(SIGCONT, onContinue, SA_RESTART);
+}
+
+// A terminal that hung up during a job is left alone: the hang-up sends SIGCONT after SIGHUP, and
+// the job must go on (also where SIGHUP is ignored and so never seen).
+void setRaw() {
+  while (tcsetattr(term.fd, TCSADRAIN, &term.raw) != 0) {
+    if (errno == EINTR) continue;
+    if (goneForGood(errno)) return;
+    terminalFailed("set up", errno, os::IoKind::Read);
+  }
+}
+
+// After a stop, when the shell had the terminal: raw mode again, and the next update draws the
+// whole screen (what the shell wrote stands over it); scrolls waiting for the terminal are in
+// what it draws.
+void takeBackAfterStop(Changes& changes) {
+  continuedFlag = 0;
+  rawMode = 1;  // before the settings change: a stop that comes now must give them back
+  setRaw();
+  forgetShown(term.shown);
+  changes.scrollCount = 0;
 }
 
 // Reads what the terminal sends within `timeoutMs`; false when the wait ran out.
@@ -297,15 +361,13 @@ bool openTerminal(TerminalStart& start, std::string& error) {
   term.noColor = environmentSet("NO_COLOR");
 
   // Raw: every key reaches the program as its bytes, Ctrl-C included (it is Ctrl-Break here).
-  termios raw = term.saved;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  installHandler(SIGINT, onInterrupt, SA_RESTART);
-  installHandler(SIGWINCH, onResize, SA_RESTART);
-  for (int signal : kEndingSignals) installEndingHandler(signal);
+  term.raw = term.saved;
+  cfmakeraw(&term.raw);
+  term.raw.c_cc[VMIN] = 1;
+  term.raw.c_cc[VTIME] = 0;
+  installSignalHandlers();
   rawMode = 1;
-  if (tcsetattr(term.fd, TCSADRAIN, &raw) != 0) terminalFailed("set up", errno, os::IoKind::Read);
+  setRaw();
 
   int columns = 0, rows = 0;
   terminalSize(columns, rows);
@@ -331,6 +393,8 @@ bool openTerminal(TerminalStart& start, std::string& error) {
 
 void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWriteNext) {
   if (term.fd < 0 || term.closing || term.broken || goneForGood(0)) return;
+  if (continuedFlag) takeBackAfterStop(changes);
+  if (term.broken) return;
   if (resizedFlag) placeAfterResize(state, changes);
   term.out.clear();
   renderUpdate(term.shown, term.placement, state, changes, term.noColor, term.out);
@@ -356,11 +420,21 @@ void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
     term.backlog.clear();
     timeoutMs = 0;
   }
-  // A resize ends the wait too; the console's next update draws it.
-  if (!resizedFlag) readWithin(timeoutMs, bytes);
+  // A resize or a continue after a stop ends the wait too; the console's next update draws it.
+  if (!resizedFlag && !continuedFlag) readWithin(timeoutMs, bytes);
   if (interruptedFlag) {
     interruptedFlag = 0;
     interrupted = true;
+  }
+}
+
+void pauseTerminal(int timeoutMs, std::string& bytes, bool& interrupted) {
+  if (term.fd < 0) return;
+  // Nothing can be typed on a terminal that has gone: the pause is a plain one.
+  if (!term.broken) {
+    readTerminal(timeoutMs, bytes, interrupted);
+  } else if (poll(nullptr, 0, timeoutMs) < 0 && errno != EINTR) {
+    terminalFailed("wait without", errno, os::IoKind::Read);
   }
 }
 

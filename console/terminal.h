@@ -29,6 +29,9 @@ void updateTerminal(const ConsoleState& state, Changes& changes, bool othersWrit
 // A resize ends the wait (the next update draws the console again); a SIGINT sets `interrupted`.
 void readTerminal(int timeoutMs, std::string& bytes, bool& interrupted);
 
+// As readTerminal, for a pause rather than a key wait: on a terminal that has gone it only waits.
+void pauseTerminal(int timeoutMs, std::string& bytes, bool& interrupted);
+
 // Sounds a tone of `hertz` for `milliseconds` (the bell; its pitch on the Linux console).
 void terminalTone(int hertz, int milliseconds);
 

@@ -26,6 +26,7 @@ constexpr char kProgramClose = static_cast<char>(187);  // » on the calculator
 constexpr char kHeader[] = "%%HP: T(1)A(R)F(.);";
 constexpr int kFifoPollMs = 50;  // between two looks for a FIFO's reader
 constexpr char kFreeze[] = "3 FREEZE";  // freezes the status and stack areas: the text stays
+constexpr int kMaxLinkHops = 40;  // links followed in a row, as the kernel follows them
 
 struct ProgramFileState {
   int fd = -1;                   // where the program goes
@@ -70,15 +71,24 @@ void removeTemporaryFile() {
                    err, where);
 }
 
-// A symbolic link is followed, so that the file it points to is the one replaced.
+// A symbolic link is followed as a shell's redirection follows it: the file it points to is the
+// one replaced, and the one created where the link points to no file yet. A target named relative
+// to the link is taken from the link's directory.
 std::string resolveLink(const std::string& name) {
-  struct stat st;
-  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-  char* real = realpath(name.c_str(), nullptr);
-  if (real == nullptr) return name;
-  std::string target(real);
-  free(real);
-  return target;
+  std::string path = name;
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    struct stat st;
+    char target[PATH_MAX];
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    // A link that cannot be read, or names too long a target: the open tells what is wrong.
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target) return path;
+    std::string next(target, static_cast<size_t>(length));
+    size_t slash = path.find_last_of('/');
+    if (next[0] != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+    path = next;
+  }
+  return path;  // a loop of links: the open reports it
 }
 
 // An earlier file in a directory that takes no new names: opened without cutting it, so that it

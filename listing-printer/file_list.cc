@@ -1,3 +1,4 @@
+// The listing files of the current directory, shown under the name prompt when a name is not found.
 #include "listing-printer/file_list.h"
 
 #include <dirent.h>

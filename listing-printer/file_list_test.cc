@@ -1,3 +1,4 @@
+// The application file list: which names it shows, in which order, and how it fits the screen.
 #include "listing-printer/file_list.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The glyph lookups: each calculator character as the printer's bytes, from the escape tables.
 #include "listing-printer/glyph_tables.h"
 
 #include <array>

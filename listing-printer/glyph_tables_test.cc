@@ -1,3 +1,4 @@
+// The glyph lookups' bytes, each escape's glyph read back through iconv's character tables.
 #include "listing-printer/glyph_tables.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The application file found by its DOS name in any letter case, and read through a buffer.
 #include "listing-printer/listing_file.h"
 
 #include <dirent.h>

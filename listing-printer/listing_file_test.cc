@@ -1,3 +1,4 @@
+// Finding the application file by its name, in any letter case, on relative and absolute paths.
 #include "listing-printer/listing_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The kind of text a listing holds, told from the whole file before the job starts.
 #include "listing-printer/listing_text.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The operator prompt's line on where the printer was looked for and why it is not there.
 #include "listing-printer/printer_hint.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The operator prompt's hint line: what it names, and how it is cut to its width.
 #include "listing-printer/printer_hint.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
+// The print job's ends: the probe with its operator prompt, the job's last bytes and the way out.
 #include "listing-printer/printer_job.h"
 
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
-#include "listing-printer/printer_channel.h"
 #include "listing-printer/printer_hint.h"
 #include "os/fatal.h"
 
@@ -35,18 +35,13 @@ void showOperatorPrompt() {
 
 // Where the printer was looked for and why it is not there, centred under the prompt in the
 // start-up attribute: the prompt alone does not say that LPT1 chooses the printer.
-void showWhereAndWhy() {
-  const std::string line = notConnectedLine(printer::destinationName(),
-                                            printer::notConnectedReason(), kHintWidth);
+void showWhereAndWhy(const printer::Destination& printer) {
+  const std::string line =
+      notConnectedLine(printer.name(), printer.notConnectedReason(), kHintWidth);
   console::moveCursor(1, kHintRow);
   console::writeField(line, static_cast<int>((console::kColumns + line.size()) / 2));
   console::writeLineEnd();
 }
-
-struct PrinterSink final : ByteSink {
-  void write(std::string_view bytes, os::CodeLocation where) override { printer::send(bytes, where); }
-};
-PrinterSink printerSinkInstance;
 
 // Rows 13 to 25, cleared on the way out of the program.
 void clearLowerScreen() {
@@ -56,13 +51,13 @@ void clearLowerScreen() {
 
 }  // namespace
 
-void probePrinter() {
+void probePrinter(printer::Destination& printer) {
   for (;;) {
     // The probe may block for its time-out: the screen must be up to date before it.
     console::flush();
-    if (printer::tryProbeWrite(" ")) return;
+    if (printer.probe(" ")) return;
     showOperatorPrompt();
-    showWhereAndWhy();
+    showWhereAndWhy(printer);
     console::flush();
     while (!console::keyAvailable()) console::waitMs(kPollMs);
     uint8_t key = console::getKey();
@@ -70,18 +65,15 @@ void probePrinter() {
     // The screen is cleared on the way out: standard error keeps the reason, whole.
     if (key == console::kKeyEscape) {
       clearLowerScreen();
-      os::fatalError(1,
-                     notConnectedLine(printer::destinationName(), printer::notConnectedReason()));
+      os::fatalError(1, notConnectedLine(printer.name(), printer.notConnectedReason()));
     }
   }
 }
 
-ByteSink& printerSink() { return printerSinkInstance; }
-
-void finishJob() {
-  printer::send("\x1b(10U");
-  printer::send("\f");
-  printer::closePrinter();
+void finishJob(printer::Destination& printer) {
+  printer.write("\x1b(10U");
+  printer.write("\f");
+  printer.finish();
 }
 
 void leaveProgram(int exitCode) {

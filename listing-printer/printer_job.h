@@ -2,7 +2,7 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
-#include "listing-printer/byte_sink.h"
+#include "listing-printer/destinations/destination.h"
 
 namespace listing {
 
@@ -10,13 +10,11 @@ namespace listing {
 // 10 to 23, with a line on where the printer was looked for and why it is not there, and waits for
 // a key. ESC ends the program with exit code 1 and that line on standard error; any other key
 // retries.
-void probePrinter();
+void probePrinter(printer::Destination& printer);
 
-// The sink that writes each of its write operations as one write operation of LPT1.
-ByteSink& printerSink();
-
-// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
-void finishJob();
+// ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected;
+// then the job is finished on the printer.
+void finishJob(printer::Destination& printer);
 
 // Clears screen rows 13 to 25 and ends the program with the exit code.
 [[noreturn]] void leaveProgram(int exitCode);

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "listing-printer/destinations/destination.h"
 #include "listing-printer/file_list.h"
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
 #include "listing-printer/listing_text.h"
-#include "listing-printer/printer_channel.h"
 #include "listing-printer/printer_job.h"
 #include "listing-printer/trailer.h"
 #include "listing-printer/translate.h"
@@ -208,10 +208,10 @@ void refuseBinaryObject() {
 void refusePrinterFile() {
   const std::string& path = program.listingPath;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !printer::isDestination(st)) return;
+  if (stat(path.c_str(), &st) != 0 || !printer::destination().isOwnFile(st)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
                    "cannot print " + path + ": it is the file the printer " +
-                       std::string(printer::destinationName()) + " writes to",
+                       std::string(printer::destination().name()) + " writes to",
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
 
@@ -226,8 +226,9 @@ void refusePrinterFile() {
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   std::string_view fileName = program.listingName;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
-  printer::setJobName(std::string(fileName) + ".APP");
-  probePrinter();
+  printer::Destination& lpt1 = printer::destination();
+  lpt1.setJobName(std::string(fileName) + ".APP");
+  probePrinter(lpt1);
   // From here on the job is under way: a terminal that goes away must not leave half a page in
   // the printer, as Ctrl-Break must not.
   console::setHangupFinishes(true);
@@ -236,14 +237,14 @@ void refusePrinterFile() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  if (program.authorMode) printAuthorLine(printerSink());
+  if (program.authorMode) printAuthorLine(lpt1);
   const TranslationReport report =
-      translateListing(printerSink(), program.listingPath, program.keepHead, form);
+      translateListing(lpt1, program.listingPath, program.keepHead, form);
   if (report.head == HeadResult::Missing) reportMissingHeadMarker();
   if (report.unprintable > 0) reportUnprintable(report.unprintable);
   console::flush();
-  if (program.authorMode) printTrailer(printerSink());
-  finishJob();
+  if (program.authorMode) printTrailer(lpt1);
+  finishJob(lpt1);
   leaveProgram(0);
 }
 

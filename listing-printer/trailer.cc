@@ -1,8 +1,10 @@
+// The author line and the German trailer with the date and time, written into the job's sink.
 #include "listing-printer/trailer.h"
 
 #include <cerrno>
 
 #include "listing-printer/glyph_tables.h"
+#include "os/doserror.h"
 #include "os/fatal.h"
 
 namespace listing {
@@ -17,7 +19,7 @@ timespec systemClock() {
   timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
     const int err = errno;
-    os::fatalIoError(162, "cannot read the system clock", err, os::codeLocation());
+    os::fatalIoError(os::kGeneralFailure, "cannot read the system clock", err, os::codeLocation());
   }
   return now;
 }

@@ -1,3 +1,4 @@
+// The author line and the trailer's bytes, with a clock the test sets.
 #include "listing-printer/trailer.h"
 
 #include <gtest/gtest.h>

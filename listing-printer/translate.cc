@@ -1,3 +1,4 @@
+// The listing translation: the application file read byte by byte and written as printer bytes.
 #include "listing-printer/translate.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The listing translation on small listings, read back from a sink in memory.
 #include "listing-printer/translate.h"
 
 #include <gtest/gtest.h>

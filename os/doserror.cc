@@ -1,3 +1,4 @@
+// The DOS error number for an errno, by the kind of operation that failed.
 #include "os/doserror.h"
 
 #include <sys/stat.h>
@@ -17,33 +18,34 @@ struct ErrorRow {
   int dos;
 };
 constexpr ErrorRow kErrorTable[] = {
-    {ENOENT, Applies::Any, 2},
-    {ENOTDIR, Applies::Any, 3},
-    {ENAMETOOLONG, Applies::Any, 3},
-    {ELOOP, Applies::Any, 3},
-    {EMFILE, Applies::Any, 4},
-    {ENFILE, Applies::Any, 4},
-    {EACCES, Applies::Any, 5},
-    {EPERM, Applies::Any, 5},
-    {EISDIR, Applies::Any, 5},
-    {ETXTBSY, Applies::Any, 5},
-    {EROFS, Applies::Any, 150},
-    {ENOSPC, Applies::Disk, 101},
-    {EDQUOT, Applies::Disk, 101},
-    {EFBIG, Applies::Disk, 101},
-    {ENOSPC, Applies::PrinterOnly, 159},
-    {EIO, Applies::ReadOnly, 161},
-    {EIO, Applies::Any, 160},
-    {EPIPE, Applies::Any, 160},
-    {ECONNRESET, Applies::Any, 160},
-    {ENODEV, Applies::Any, 152},
-    {ENXIO, Applies::Any, 152},
-    {EBUSY, Applies::Any, 152},
-    {EAGAIN, Applies::Any, 152},
-    {ETIMEDOUT, Applies::Any, 152},
-    {ECONNREFUSED, Applies::Any, 152},
-    {EHOSTUNREACH, Applies::Any, 152},
-    {ENETUNREACH, Applies::Any, 152},
+    {ENOENT, Applies::Any, kFileNotFound},
+    {ENOTDIR, Applies::Any, kPathNotFound},
+    {ENAMETOOLONG, Applies::Any, kPathNotFound},
+    {ELOOP, Applies::Any, kPathNotFound},
+    {EMFILE, Applies::Any, kTooManyOpenFiles},
+    {ENFILE, Applies::Any, kTooManyOpenFiles},
+    {EACCES, Applies::Any, kAccessDenied},
+    {EPERM, Applies::Any, kAccessDenied},
+    {EISDIR, Applies::Any, kAccessDenied},
+    {ETXTBSY, Applies::Any, kAccessDenied},
+    {EROFS, Applies::Any, kWriteProtected},
+    {ENOSPC, Applies::Disk, kDiskFull},
+    {EDQUOT, Applies::Disk, kDiskFull},
+    // The file-size limit: a file, also when it stands in for LPT1.
+    {EFBIG, Applies::Any, kDiskFull},
+    {ENOSPC, Applies::PrinterOnly, kOutOfPaper},
+    {EIO, Applies::ReadOnly, kReadFault},
+    {EIO, Applies::Any, kWriteFault},
+    {EPIPE, Applies::Any, kWriteFault},
+    {ECONNRESET, Applies::Any, kWriteFault},
+    {ENODEV, Applies::Any, kNotReady},
+    {ENXIO, Applies::Any, kNotReady},
+    {EBUSY, Applies::Any, kNotReady},
+    {EAGAIN, Applies::Any, kNotReady},
+    {ETIMEDOUT, Applies::Any, kNotReady},
+    {ECONNREFUSED, Applies::Any, kNotReady},
+    {EHOSTUNREACH, Applies::Any, kNotReady},
+    {ENETUNREACH, Applies::Any, kNotReady},
 };
 static_assert(std::size(kErrorTable) == 27);
 
@@ -75,7 +77,7 @@ int dosErrorForPath(int systemError, const char* path) {
     std::string p(path);
     size_t slash = p.find_last_of('/');
     if (slash != std::string::npos && !directoryExists(slash == 0 ? "/" : p.substr(0, slash)))
-      return 3;
+      return kPathNotFound;
   }
   return dosError(systemError, IoKind::Open);
 }

@@ -11,11 +11,19 @@ enum class IoKind {
   Printer,  // writing to a printer or other character device
 };
 
-// DOS's "invalid data": a file that is not what the program reads.
-constexpr int kInvalidData = 13;
-
-// DOS's "general failure": an error that no other number fits.
-constexpr int kGeneralFailure = 162;
+// DOS's error numbers, as the programs carry them.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidData = 13;  // a file that is not what the program reads
+constexpr int kDiskFull = 101;
+constexpr int kWriteProtected = 150;
+constexpr int kNotReady = 152;
+constexpr int kOutOfPaper = 159;
+constexpr int kWriteFault = 160;
+constexpr int kReadFault = 161;
+constexpr int kGeneralFailure = 162;  // an error that no other number fits
 
 // 2 file not found, 3 path not found, 4 too many open files, 5 access denied, 101 disk full,
 // 150 write-protected, 152 not ready, 159 out of paper, 160 write fault, 161 read fault,

@@ -1,3 +1,4 @@
+// The DOS error numbers for errno values, by the kind of operation that failed.
 #include "os/doserror.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ TEST(DosError, MapsSystemErrorsByKindOfOperation) {
       {ENOSPC, os::IoKind::Printer, 159}, {EIO, os::IoKind::Printer, 160},
       {EPIPE, os::IoKind::Printer, 160},  {ECONNRESET, os::IoKind::Printer, 160},
       {ETIMEDOUT, os::IoKind::Printer, 152}, {EIO, os::IoKind::Read, 161},
+      {EFBIG, os::IoKind::Write, 101},    {EFBIG, os::IoKind::Printer, 101},
       {EINVAL, os::IoKind::Write, 162},
   };
   for (const Row& row : rows)

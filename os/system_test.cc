@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cerrno>
@@ -70,6 +75,60 @@ TEST(IgnoreSigpipe, WriteToAPipeWithoutReaderFailsInsteadOfEndingTheProgram) {
         std::_Exit(write(ends[1], "x", 1) < 0 && errno == EPIPE ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(IgnoreSigxfsz, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  testsupport::TempDir dir("system_test");
+  const std::string path = (dir.path() / "limited").string();
+  EXPECT_EXIT(
+      {
+        os::ignoreSigxfsz();
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 4;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        // The first write stops at the limit, the second finds none of it left.
+        bool cut = write(fd, "12345678", 8) == 4;
+        std::_Exit(cut && write(fd, "9", 1) < 0 && errno == EFBIG ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// What the kernel itself does with the signal at its default action, seen in a child that raises
+// it: true when the child ends by the signal. A signal that the child may not set to its default
+// action (SIGKILL, SIGSTOP, those of the C library) counts as not ending it.
+bool childEndsBy(int signal) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_DUMPABLE, 0);  // no core dump of the signals that would make one
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    if (sigaction(signal, &defaultAction, nullptr) != 0) _exit(3);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    raise(signal);
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid) return false;
+  if (WIFSTOPPED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// The list is the kernel's own: every signal from 1 to SIGRTMAX that ends a process by default and
+// can be caught, and no other.
+TEST(EndingSignals, AreTheSignalsThatEndAProcessByDefault) {
+  std::vector<int> ending;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal)
+    if (childEndsBy(signal)) ending.push_back(signal);
+  EXPECT_EQ(os::endingSignals(), ending);
+  for (int signal : {SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMAX, SIGTERM, SIGSEGV})
+    EXPECT_NE(std::find(ending.begin(), ending.end(), signal), ending.end()) << signal;
 }
 
 TEST(MonotonicMs, CountsTheMillisecondsThatPass) {

@@ -36,16 +36,7 @@ class CairoRender : public testing::Test {
   std::string dir_ = tempDir_.path();
 };
 
-std::string commandOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  if (!pipe) return "";
-  std::string out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
-}
+using testsupport::commandOutput;
 
 // The text view as pdftotext in fixed-pitch mode prints the PDF: every page ends with a form
 // feed, and column 0, 3.2 mm (1.26 columns) from the sheet's edge, comes out as one blank before

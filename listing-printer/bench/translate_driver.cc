@@ -4,11 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "listing-printer/destinations/destination.h"
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
 #include "listing-printer/listing_text.h"
-#include "listing-printer/printer_channel.h"
-#include "listing-printer/printer_job.h"
 #include "listing-printer/translate.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +16,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool keepHead = argc > 2 && std::string_view(argv[2]) == "+k";
-  printer::openPrinter();
+  printer::Destination& lpt1 = printer::openPrinter();
   listing::resetGlyphState();
   listing::resetTranslationState();
   // As qaxprint does: the listing is looked at whole, then translated.
   const std::string path = listing::resolveListingPath(argv[1]);
   const listing::ListingForm form = listing::examineListing(path);
-  listing::translateListing(listing::printerSink(), path, keepHead, form);
+  listing::translateListing(lpt1, path, keepHead, form);
   return 0;
 }

@@ -385,6 +385,10 @@ TEST(ConsoleE2e, WaysOut) {
       // Standard output into a pipe whose reader has gone, and a signal sent by a user.
       {"break-on", nullptr, SIGPIPE, kAnyFailure, "Keys:", 1, 11},
       {"break-on", nullptr, SIGUSR1, kAnyFailure, "Keys:", 1, 11},
+      // Signals that few programs think of, which end a program all the same.
+      {"break-on", nullptr, SIGSTKFLT, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGPWR, kAnyFailure, "Keys:", 1, 11},
+      {"break-on", nullptr, SIGRTMAX, kAnyFailure, "Keys:", 1, 11},
   };
   for (const Row& row : rows) {
     const std::string what = std::string(row.breakStep) + ", " +

@@ -566,6 +566,14 @@ void Session::sendSignal(int signal) {
   if (kill(impl_->pid, signal) < 0) failSystemCall("kill");
 }
 
+void Session::signalForeground(int signal) {
+  Impl& s = *impl_;
+  if (s.hungUp) throw std::logic_error("e2e harness: no foreground on a hung-up terminal");
+  const pid_t group = tcgetpgrp(s.master);
+  if (group < 0) failSystemCall("tcgetpgrp");
+  if (kill(-group, signal) < 0) failSystemCall("kill");
+}
+
 void Session::hangUp() {
   Impl& s = *impl_;
   if (s.hungUp) return;
@@ -594,6 +602,13 @@ std::string Session::stderrText() const { return readCaptureFile(impl_->stderrFd
 
 bool Session::terminalRestored() const {
   return impl_->exited && !impl_->hungUp && sameTermios(impl_->before, impl_->after);
+}
+
+bool Session::terminalAsAtStart() const {
+  termios now{};
+  if (impl_->hungUp) return false;
+  if (tcgetattr(impl_->slave, &now) < 0) failSystemCall("tcgetattr");
+  return sameTermios(impl_->before, now);
 }
 
 uint64_t Session::bytesFromProgram() const { return impl_->fromProgram.size(); }

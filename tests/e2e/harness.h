@@ -82,6 +82,9 @@ class Session {
   // loses its screen: "\x1b[2J").
   void feedEmulator(const std::string& bytes);
   void sendSignal(int signal);
+  // Sends the signal to the terminal's foreground process group, as the terminal itself sends
+  // SIGTSTP for Ctrl-Z: to the program, or to the job in front of a shell that runs it.
+  void signalForeground(int signal);
   // Closes the terminal's side, as when its window is closed: the program's terminal hangs up.
   // The emulator shows what came before; nothing can be typed after.
   void hangUp();
@@ -93,6 +96,9 @@ class Session {
   // The pseudo-terminal's settings when the program started and after it ended are the same
   // (never after a hang-up: a hung-up terminal has no settings to read).
   bool terminalRestored() const;
+  // The pseudo-terminal's settings now are those it had when the program started (while the
+  // program still runs: it has given the terminal back for the time being).
+  bool terminalAsAtStart() const;
 
   uint64_t bytesFromProgram() const;  // everything the program drew on the terminal so far
   const std::string& terminalOutput() const;  // those bytes themselves

@@ -194,6 +194,104 @@ TEST_F(LcdpageTest, AFifoWhoseReaderLeftIsAWriteFault) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// Stopped and continued: the terminal is given back while the program stands still, and taken
+// back with the whole screen drawn again once it goes on. First in a shell with job control, which
+// stops the job on SIGTSTP (Ctrl-Z sends it to the job in front) and brings it back with fg; then
+// after a SIGSTOP that no program sees, with the screen lost meanwhile.
+TEST_F(LcdpageTest, StoppedAndContinuedTheConsoleIsTheConsoleAgain) {
+  // $0 lcdpage. The shell tells the stop on the terminal and waits for a line before fg.
+  const char* script =
+      "set -m\n\"$0\" PROG\nprintf 'stopped %s\\n' $? >/dev/tty\nread line\nfg\n";
+  e2e::RunOptions options;
+  options.argv = {"sh", "-c", script, e2e::programPath("lcdpage")};
+  options.cwd = dir_;
+  options.stdinPath = "/dev/tty";  // a shell takes job control only with its input on the terminal
+  e2e::Session s(options);
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("AB");
+  ASSERT_TRUE(s.waitForText("║AB "));
+  const std::string boxRows = s.screenText();
+  s.signalForeground(SIGTSTP);
+  ASSERT_TRUE(s.waitForText("stopped " + std::to_string(128 + SIGTSTP))) << s.screenText();
+  EXPECT_TRUE(s.terminalAsAtStart());
+  EXPECT_TRUE(s.cursorVisible());
+  s.type("\n");
+  // What the shell wrote over the box is gone again.
+  EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == boxRows; })) << s.screenText();
+  EXPECT_FALSE(s.terminalAsAtStart());
+  // Keys are raw again: no echo, and Escape is a key of its own.
+  s.type("C\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"ABC\"\r\n1 DISP\r\n" + kTail);
+
+  e2e::Session direct(lcdpage({"PROG"}));
+  ASSERT_TRUE(direct.waitForText("Hit escape when finished"));
+  direct.type("XY");
+  ASSERT_TRUE(direct.waitForText("║XY "));
+  const std::string screen = direct.screenText();
+  direct.sendSignal(SIGSTOP);
+  direct.settle();
+  direct.feedEmulator("\x1b[H\x1b[2J");
+  direct.sendSignal(SIGCONT);
+  EXPECT_TRUE(direct.waitUntil([&] { return direct.screenText() == screen; }))
+      << direct.screenText();
+  direct.type("Z\x1b");
+  EXPECT_EQ(direct.waitExit(), 0);
+  EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"XYZ\"\r\n1 DISP\r\n" + kTail);
+}
+
+// A file-size limit (ulimit -f) that the program reaches is a write error, reported as a full disk
+// is: error 101, the earlier file kept, no temporary file left.
+TEST_F(LcdpageTest, AFileSizeLimitIsError101AndKeepsTheEarlierFile) {
+  writeFile(dir_ + "/PROG", "an earlier program\r\n");
+  e2e::RunOptions options = lcdpage({"PROG"});
+  // 60 bytes: the head's two lines and the first row's, not all of the second row's. The limit
+  // holds for the captured standard output and error too, whose lines are shorter.
+  options.argv.insert(options.argv.begin(), {"prlimit", "--fsize=60", "--"});
+  e2e::Session s(options);
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("HELLO\rWORLD\x1b");
+  EXPECT_EQ(s.waitExit(), 101) << s.stderrText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 101));
+  EXPECT_NE(s.stderrText().find("File too large"), std::string::npos) << s.stderrText();
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+}
+
+// Quotes that come together (a paste) sound one tone, and the keys behind them are handled while
+// it sounds; a Ctrl-C behind them, even behind thousands, ends the program at once.
+TEST_F(LcdpageTest, APasteOfQuotesGivesOneToneAndHoldsNothingUp) {
+  struct Case {
+    const char* what;
+    int quotes;
+    std::string after;  // typed in a write of its own, while the tone sounds
+    int exitCode;       // 0: the screen is looked at, then Escape
+  };
+  const Case cases[] = {
+      {"keys after 50 quotes", 50, "AB", 0},
+      {"Ctrl-C after 50 quotes", 50, "\x03", 255},
+      {"Ctrl-C after 5000 quotes", 5000, "\x03", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::RunOptions options = lcdpage({"PROG"});
+    options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
+    e2e::Session s(options);
+    ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+    s.type(std::string(c.quotes, '"'));
+    s.type(c.after);
+    if (c.exitCode == 0) {
+      ASSERT_TRUE(s.waitForText("║" + c.after + " "));
+      s.type("\x1b");
+    }
+    EXPECT_EQ(s.waitExit(std::chrono::seconds(1)), c.exitCode);
+    EXPECT_LE(s.bellCount(), 1);
+    EXPECT_TRUE(s.terminalRestored());
+  }
+}
+
 // The double quote would end the calculator string: it only sounds the 220 Hz tone for 200 ms.
 TEST_F(LcdpageTest, TheDoubleQuoteSoundsTheTone) {
   e2e::RunOptions options = lcdpage({"PROG"});
@@ -298,9 +396,10 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
 }
 
 // A signal that ends the program during the editing leaves the earlier file as it was and takes
-// the temporary file with it.
+// the temporary file with it; the terminal is given back. Among them signals that few programs
+// think of: the power failure, I/O possible, the real-time ones.
 TEST_F(LcdpageTest, EndingSignalsKeepTheEarlierFile) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGPWR, SIGIO, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signal));
     writeFile(dir_ + "/PROG", "an earlier program\r\n");
     e2e::Session s(lcdpage({"PROG"}));
@@ -434,6 +533,38 @@ TEST_F(LcdpageTest, ALinkToALongNameReplacesItsFile) {
   EXPECT_EQ(s.waitExit(), 0) << s.stdoutText() << s.stderrText();
   EXPECT_EQ(readFile(dir_ + "/" + longName), kHead + kTail);
   EXPECT_EQ(directoryEntries(dir_), (std::set<std::string>{"LINK", longName}));
+}
+
+// A symbolic link that points to no file yet: the program is written to the file the link names,
+// as a shell's redirection creates it, and the link stays.
+TEST_F(LcdpageTest, ADanglingLinkCreatesItsTarget) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::string link, target;  // the target as the link names it
+    std::string created;       // where the file then stands
+  };
+  const Case cases[] = {
+      {"a target beside the link", "LINK", "PROG", "PROG"},
+      {"a target relative to the link's own directory", "sub/LINK", "PROG", "sub/PROG"},
+      {"a link to a dangling link", "TWICE", "sub/LINK", "sub/PROG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(symlink(c.target.c_str(), (dir_ + "/" + c.link).c_str()), 0);
+    e2e::Session s(lcdpage({c.link}));
+    ASSERT_TRUE(s.waitForText("Hit escape when finished")) << s.stdoutText() << s.stderrText();
+    s.type("\x1b");
+    EXPECT_EQ(s.waitExit(), 0) << s.stdoutText() << s.stderrText();
+    EXPECT_EQ(readFile(dir_ + "/" + c.created), kHead + kTail);
+    char target[64] = {};
+    EXPECT_GT(readlink((dir_ + "/" + c.link).c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), c.target);
+    ASSERT_EQ(unlink((dir_ + "/" + c.created).c_str()), 0);
+  }
+  // The shell's own redirection agrees.
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && echo x > LINK").c_str()), 0);
+  EXPECT_EQ(readFile(dir_ + "/PROG"), "x\n");
 }
 
 // A disk that fills while the program is written: a tmpfs of 8 KiB, already full, mounted in a

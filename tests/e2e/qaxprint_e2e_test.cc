@@ -481,6 +481,23 @@ TEST_F(Qaxprint, PaperOutDuringTheJob) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// A file-size limit (ulimit -f) that LPT1's file reaches in the middle of the job is a write error,
+// reported as a full disk is: error 101, the job cut at the limit.
+TEST_F(Qaxprint, AFileSizeLimitOnThePrinterFileIsError101) {
+  std::string big;
+  while (big.size() < 4000) big += "\\<< 1 2 + \\>> DROP\r\n";
+  writeFile(dir_ / "BIG.APP", big);
+  e2e::RunOptions o = options({"BIG", "+k"});
+  o.argv.insert(o.argv.begin(), {"prlimit", "--fsize=1024", "--"});
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 101) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 101));
+  EXPECT_NE(s.stderrText().find("File too large"), std::string::npos) << s.stderrText();
+  EXPECT_EQ(readFile(printerPath_).size(), 1024u);
+  EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : BIG.APP"));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // The FIFO's reader takes a few bytes and goes away: a device write fault, reported; the screen
 // stays as it was and no form feed follows.
 TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {

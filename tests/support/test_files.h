@@ -1,7 +1,7 @@
 // Small file helpers the tests share: whole files read and written, a text split into its lines, a
 // directory's names and listings, the shared sample listings tried where they lie, a fresh
 // directory that removes itself (and a test that runs in one), the check before a test uses a
-// device, and glibc's iconv as an oracle for single bytes.
+// device, glibc's iconv as an oracle for single bytes, and what a command prints.
 #pragma once
 
 #include <iconv.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,18 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
   out.close();
   EXPECT_TRUE(out) << "cannot write " << path;
+}
+
+// What the shell command prints on standard output; it must succeed.
+inline std::string commandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (!pipe) return "";
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
 }
 
 // The lines of `text`, each ended by `end` ("\n", "\r\n"); a last line without one counts too.

@@ -1,4 +1,5 @@
-#include "listing-printer/printer_channel.h"
+// The destinations LPT1 names, on real files, FIFOs and print servers on the loopback interface.
+#include "listing-printer/destinations/destination.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -61,18 +62,18 @@ TEST_F(PrinterChannel, PlainFileIsCreatedAndEachRunAppends) {
   fs::path file = dir / "printer.prn";
   useLpt1(file);
   printer::openPrinter();
-  EXPECT_EQ(printer::destinationName(), file.string());
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
-  printer::send(allByteValues());
-  printer::send("\r\n");
+  EXPECT_EQ(printer::destination().name(), file.string());
+  ASSERT_TRUE(printer::destination().probe(" "));
+  printer::destination().write(allByteValues());
+  printer::destination().write("\r\n");
 
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
 
   printer::openPrinter();
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
-  printer::send("second job");
+  ASSERT_TRUE(printer::destination().probe(" "));
+  printer::destination().write("second job");
   EXPECT_EQ(readFile(file), " " + allByteValues() + "\r\n second job");
 }
 
@@ -80,13 +81,13 @@ TEST_F(PrinterChannel, FifoReaderAppearingAtThePromptIsFound) {
   fs::path fifo = makeFifo();
   useLpt1(fifo);
   printer::openPrinter();
-  EXPECT_FALSE(printer::tryProbeWrite(" "));
-  EXPECT_FALSE(printer::tryProbeWrite(" "));
+  EXPECT_FALSE(printer::destination().probe(" "));
+  EXPECT_FALSE(printer::destination().probe(" "));
 
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
-  printer::send(allByteValues());
+  ASSERT_TRUE(printer::destination().probe(" "));
+  printer::destination().write(allByteValues());
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
   EXPECT_EQ(readBytes(reader, 257), " " + allByteValues());
   close(reader);
@@ -99,9 +100,9 @@ TEST_F(PrinterChannel, SerialTerminalIsSetRaw) {
   ASSERT_EQ(unlockpt(master), 0);
   useLpt1(ptsname(master));
   printer::openPrinter();
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
+  ASSERT_TRUE(printer::destination().probe(" "));
   // A cooked terminal would send "\n" as CR LF and expand tabs.
-  printer::send(allByteValues());
+  printer::destination().write(allByteValues());
   EXPECT_EQ(readBytes(master, 257), " " + allByteValues());
   close(master);
 }
@@ -117,7 +118,7 @@ TEST_F(PrinterChannel, WriteLargerThanThePipeWaitsForTheReader) {
   for (int i = 0; i < 4096; ++i) job += allByteValues();  // 1 MiB, far more than a pipe holds
   std::string got;
   std::thread drain([&] { got = readBytes(reader, job.size()); });
-  printer::send(job);
+  printer::destination().write(job);
   drain.join();
   EXPECT_TRUE(got == job) << "received " << got.size() << " of " << job.size() << " bytes";
   close(reader);
@@ -133,8 +134,8 @@ TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
   useLpt1(dir / "printer.prn");
   beforeBlockingCalls = 0;
   printer::openPrinter(countBeforeBlocking);
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
-  printer::send(allByteValues());
+  ASSERT_TRUE(printer::destination().probe(" "));
+  printer::destination().write(allByteValues());
   EXPECT_EQ(beforeBlockingCalls, 0);
 
   fs::path fifo = makeFifo();
@@ -154,7 +155,7 @@ TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
     callsBeforeReading = beforeBlockingCalls;
     got = readBytes(reader, job.size());
   });
-  printer::send(job);
+  printer::destination().write(job);
   drain.join();
   close(reader);
   EXPECT_GE(callsBeforeReading, 1);
@@ -169,10 +170,10 @@ TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
         dup2(STDERR_FILENO, STDOUT_FILENO);  // the report's first line, where the matcher sees it
         int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         printer::openPrinter();
-        if (reader < 0 || !printer::tryProbeWrite(" ")) std::exit(99);
-        printer::send("first line\r\n");
+        if (reader < 0 || !printer::destination().probe(" ")) std::exit(99);
+        printer::destination().write("first line\r\n");
         close(reader);
-        printer::send("second line\r\n");
+        printer::destination().write("second line\r\n");
         std::exit(98);
       },
       ::testing::ExitedWithCode(160),
@@ -196,16 +197,16 @@ TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
     SCOPED_TRACE(row.lpt1);
     useLpt1(row.lpt1);
     printer::openPrinter();
-    EXPECT_FALSE(printer::tryProbeWrite(" "));
-    EXPECT_EQ(printer::notConnectedReason(), row.reason);
-    EXPECT_FALSE(printer::tryProbeWrite(" "));
-    EXPECT_EQ(printer::notConnectedReason(), row.reason);
+    EXPECT_FALSE(printer::destination().probe(" "));
+    EXPECT_EQ(printer::destination().notConnectedReason(), row.reason);
+    EXPECT_FALSE(printer::destination().probe(" "));
+    EXPECT_EQ(printer::destination().notConnectedReason(), row.reason);
   }
   // A printer that takes the blank is connected: no reason is left over from before.
   useLpt1(dir / "printer.prn");
   printer::openPrinter();
-  EXPECT_TRUE(printer::tryProbeWrite(" "));
-  EXPECT_EQ(printer::notConnectedReason(), "");
+  EXPECT_TRUE(printer::destination().probe(" "));
+  EXPECT_EQ(printer::destination().notConnectedReason(), "");
 }
 
 // One printer, one job: a destination that another job holds is a busy printer at the probe and
@@ -241,15 +242,15 @@ TEST_F(PrinterChannel, DestinationLockedByAnotherJobIsBusy) {
     useLpt1(row.lpt1);
     printer::openPrinter();
     for (int retry = 0; retry < 2; ++retry) {
-      EXPECT_FALSE(printer::tryProbeWrite(" "));
-      EXPECT_EQ(printer::notConnectedReason(), "busy: another job is printing");
+      EXPECT_FALSE(printer::destination().probe(" "));
+      EXPECT_EQ(printer::destination().notConnectedReason(), "busy: another job is printing");
     }
     ASSERT_EQ(flock(row.holder, LOCK_UN), 0);
-    ASSERT_TRUE(printer::tryProbeWrite(" "));
-    printer::send("job");
+    ASSERT_TRUE(printer::destination().probe(" "));
+    printer::destination().write("job");
     EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), -1);
     EXPECT_EQ(errno, EWOULDBLOCK);
-    printer::closePrinter();
+    printer::destination().finish();
     EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), 0);
     // The refused probes sent nothing: the blank comes first.
     EXPECT_EQ(readBytes(row.reader, 4), " job");
@@ -291,7 +292,7 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
           if (row.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             std::exit(98);
           printer::openPrinter();
-          if (row.sendFirst) printer::send(" ");
+          if (row.sendFirst) printer::destination().write(" ");
           std::exit(99);
         },
         ::testing::ExitedWithCode(row.exitCode),
@@ -338,9 +339,9 @@ TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {
     useLpt1(lpt1);
 
     printer::openPrinter();
-    EXPECT_EQ(printer::destinationName(), lpt1);
-    ASSERT_TRUE(printer::tryProbeWrite(" "));
-    printer::send(allByteValues());
+    EXPECT_EQ(printer::destination().name(), lpt1);
+    ASSERT_TRUE(printer::destination().probe(" "));
+    printer::destination().write(allByteValues());
     int peer = accept(server, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     EXPECT_EQ(readBytes(peer, 257), " " + allByteValues());
@@ -367,9 +368,9 @@ TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
   });
   useLpt1("socket://127.0.0.1:" + std::to_string(port));
   printer::openPrinter();
-  ASSERT_TRUE(printer::tryProbeWrite(" "));
-  printer::send(job);
-  printer::closePrinter();
+  ASSERT_TRUE(printer::destination().probe(" "));
+  printer::destination().write(job);
+  printer::destination().finish();
   peer.join();
   close(server);
   EXPECT_EQ(received.size(), job.size() + 1);
@@ -393,7 +394,7 @@ TEST_F(PrinterChannel, PrintServerForms) {
     SCOPED_TRACE(row.lpt1);
     useLpt1(row.lpt1);
     printer::openPrinter();
-    EXPECT_EQ(printer::destinationName(), row.name);
+    EXPECT_EQ(printer::destination().name(), row.name);
   }
 }
 
@@ -423,7 +424,7 @@ TEST_F(PrinterChannel, DestinationIsKnownByDeviceAndInode) {
     printer::openPrinter();
     struct stat st;
     ASSERT_EQ(stat(row.file.c_str(), &st), 0);
-    EXPECT_EQ(printer::isDestination(st), row.isDestination);
+    EXPECT_EQ(printer::destination().isOwnFile(st), row.isDestination);
   }
 }
 

@@ -1,0 +1,222 @@
+// Reaching an IPP printer through libcups: the address, the connect, the requests, and the
+// failures that end the program (a wrong address, a password, TLS).
+#include "listing-printer/destinations/ipp_connection.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+#include "os/doserror.h"
+#include "os/fatal.h"
+#include "os/text.h"
+
+namespace printer {
+namespace {
+
+// The printer attributes the probe reads.
+constexpr const char* kPrinterAttributes[] = {
+    "printer-state",
+    "printer-state-reasons",
+    "printer-is-accepting-jobs",
+    "document-format-supported",
+    "media-default",
+    "pwg-raster-document-resolution-supported",
+    "pwg-raster-document-type-supported",
+};
+static_assert(std::size(kPrinterAttributes) == 7);
+
+// A printer that takes nothing for the job's time-out is given up.
+int giveUp(http_t*, void*) { return 0; }
+
+[[noreturn]] void fatal(int dos, const std::string& what, std::string_view hint,
+                        os::CodeLocation where = os::codeLocation()) {
+  os::fatalIoError(dos, what, 0, where, hint);
+}
+
+}  // namespace
+
+IppConnection::IppConnection(std::string_view lpt1, const Settings& settings)
+    : settings_(settings), name_(lpt1), fromCups_(lpt1.starts_with("cups:")) {
+  if (fromCups_)
+    cupsName_ = lpt1.substr(5);
+  else
+    parseUri(lpt1);
+}
+
+IppConnection::~IppConnection() {
+  disconnect();
+  forgetDestination();
+}
+
+// The address of ipp:// and ipps://; the program ends on one that names no printer.
+void IppConnection::parseUri(std::string_view lpt1) {
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  // The requests name the printer with the scheme in small letters, as printers expect it.
+  size_t schemeEnd = lpt1.find("://");
+  std::string uri =
+      os::asciiLowered(lpt1.substr(0, schemeEnd)) + std::string(lpt1.substr(schemeEnd));
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user,
+                      host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK ||
+      !*host)
+    fatal(os::kFileNotFound, "LPT1 is not a printer's address: " + uri,
+          "write it as ipp://host[:port]/path, such as ipp://printer.local/ipp/print");
+  host_ = host;
+  port_ = port;
+  tls_ = std::string_view(scheme) == "ipps";
+  resource_ = resource;
+  uri_ = uri;
+}
+
+bool IppConnection::authenticationFailed() const {
+  ipp_status_t status = cupsLastError();
+  return status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_FORBIDDEN ||
+         status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED ||
+         (http_ && httpGetStatus(http_) == HTTP_STATUS_UNAUTHORIZED);
+}
+
+void IppConnection::authenticationFatal() const {
+  fatal(os::kAccessDenied,
+        "the printer " + name_ + " asks for a user name and password: " + cupsLastErrorString(),
+        "print through a CUPS queue that may print there (LPT1=cups:NAME), or allow printing "
+        "without a password on the printer");
+}
+
+void IppConnection::tlsFatal() const {
+  fatal(os::kGeneralFailure,
+        "cannot make a secure (TLS) connection to the printer " + name_ + ": " +
+            cupsLastErrorString(),
+        "check the printer's address; a printer without TLS is reached with ipp:// instead of "
+        "ipps://");
+}
+
+// Why the printer's first address takes no connection: libcups says "host is down" for all.
+std::string IppConnection::whyUnreachable(const struct addrinfo* address) const {
+  int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  address->ai_protocol);
+  int err = fd < 0 ? errno
+                   : connectWithin(fd, address->ai_addr, address->ai_addrlen,
+                                   settings_.probeTimeoutMs);
+  if (fd >= 0) close(fd);
+  const char* words = notConnectedWords(err, Party::Printer);
+  return words ? words : "the printer does not answer";
+}
+
+void IppConnection::disconnect() {
+  if (!http_) return;
+  httpClose(http_);
+  http_ = nullptr;
+}
+
+void IppConnection::forgetDestination() {
+  if (dest_) cupsFreeDests(1, dest_);
+  dest_ = nullptr;
+}
+
+// The CUPS destination of cups:NAME or cups:, looked up again until CUPS answers.
+bool IppConnection::findCupsDestination() {
+  if (dest_) return true;
+  const char* name = cupsName_.empty() ? nullptr : cupsName_.c_str();
+  dest_ = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+  if (dest_) {
+    const char* uri = cupsGetOption("printer-uri-supported", dest_->num_options, dest_->options);
+    uri_ = uri ? uri : "ipp://localhost/printers/" + std::string(dest_->name);
+    return true;
+  }
+  if (authenticationFailed()) authenticationFatal();
+  ipp_status_t status = cupsLastError();
+  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+    reason_ = "CUPS does not answer";
+    return false;
+  }
+  if (name)
+    fatal(os::kFileNotFound, "CUPS has no printer named " + cupsName_,
+          "lpstat -e lists the names of the printers CUPS knows");
+  fatal(os::kFileNotFound, "CUPS has no default printer for you",
+        "choose one with lpoptions -d NAME, or name one in LPT1=cups:NAME");
+}
+
+// cups:NAME or cups:: the destination CUPS names, through the connection CUPS chooses for it.
+bool IppConnection::connectThroughCups() {
+  if (!findCupsDestination()) return false;
+  char resource[1024];
+  http_ = cupsConnectDest(dest_, CUPS_DEST_FLAGS_NONE, settings_.probeTimeoutMs, nullptr, resource,
+                          sizeof resource, nullptr, nullptr);
+  if (!http_) {
+    reason_ = "the printer does not answer";
+    return false;
+  }
+  resource_ = resource;
+  return true;
+}
+
+// ipp:// or ipps://: the printer's host and port; TLS only once the printer answers, so that a
+// printer that is off is not taken for one whose TLS fails.
+bool IppConnection::connectToAddress(bool atStart) {
+  // A name that the name service does not know is LPT1's mistake, found at start.
+  struct addrinfo hints = {};
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  std::string port = std::to_string(port_);
+  int rc = getaddrinfo(host_.c_str(), port.c_str(), &hints, &found);
+  if (rc != 0) {
+    if (atStart && rc != EAI_AGAIN)
+      fatal(os::kFileNotFound, "cannot find the printer " + name_ + ": " + gai_strerror(rc),
+            "check the printer's name in LPT1");
+    reason_ = "its name is not found now";
+    return false;
+  }
+  http_ = httpConnect2(host_.c_str(), port_, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                       settings_.probeTimeoutMs, nullptr);
+  if (!http_) reason_ = whyUnreachable(found);
+  freeaddrinfo(found);
+  if (!http_) return false;
+  if (tls_ && httpEncryption(http_, HTTP_ENCRYPTION_ALWAYS) != 0) tlsFatal();
+  return true;
+}
+
+bool IppConnection::connect(bool atStart) {
+  if (http_) return true;
+  if (!(fromCups_ ? connectThroughCups() : connectToAddress(atStart))) return false;
+  httpSetTimeout(http_, settings_.jobTimeoutMs / 1000.0, giveUp, nullptr);
+  return true;
+}
+
+ipp_t* IppConnection::newRequest(ipp_op_t operation) const {
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+ipp_t* IppConnection::ask(ipp_t* request) {
+  ipp_t* response = cupsDoRequest(http_, request, resource_.c_str());
+  ipp_status_t status = cupsLastError();
+  if (authenticationFailed()) authenticationFatal();
+  if (status == IPP_STATUS_ERROR_CUPS_PKI) tlsFatal();
+  if (!response || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+      status == IPP_STATUS_ERROR_INTERNAL) {
+    ippDelete(response);
+    reason_ = "the printer does not answer";
+    return nullptr;
+  }
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    ippDelete(response);
+    fatal(os::kFileNotFound, "the printer " + name_ + " says: " + cupsLastErrorString(),
+          "check the printer's address in LPT1");
+  }
+  return response;
+}
+
+ipp_t* IppConnection::printerAttributes() {
+  ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kPrinterAttributes)), nullptr, kPrinterAttributes);
+  return ask(request);
+}
+
+}  // namespace printer

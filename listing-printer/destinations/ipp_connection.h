@@ -1,0 +1,69 @@
+// The connection to an IPP printer: its address (ipp://, ipps:// or a CUPS destination), the
+// connect with its failures in plain words, and the requests with their answers.
+#pragma once
+
+#include <cups/cups.h>
+
+#include <string>
+#include <string_view>
+
+#include "listing-printer/destinations/link.h"
+
+namespace printer {
+
+class IppConnection {
+ public:
+  // Takes the address apart; the program ends on one that names no printer.
+  IppConnection(std::string_view lpt1, const Settings& settings);
+  ~IppConnection();
+  IppConnection(const IppConnection&) = delete;
+  IppConnection& operator=(const IppConnection&) = delete;
+
+  // A connection to the printer; false, with the reason, while it cannot be reached. At start a
+  // name that the name service does not know ends the program.
+  bool connect(bool atStart);
+  void disconnect();
+  // The CUPS destination looked up again at the next job.
+  void forgetDestination();
+
+  // A new request of `operation` to this printer, as this user.
+  ipp_t* newRequest(ipp_op_t operation) const;
+  // A request and its answer; null when the printer cannot be reached. A refusal other than a
+  // password or TLS ends the program: the address names no printer that qaxprint can use.
+  ipp_t* ask(ipp_t* request);
+  // The printer attributes the probe reads, as ask answers them.
+  ipp_t* printerAttributes();
+
+  // The last request was refused for want of a password; authenticationFatal ends the program.
+  bool authenticationFailed() const;
+  [[noreturn]] void authenticationFatal() const;
+  [[noreturn]] void tlsFatal() const;
+
+  http_t* http() const { return http_; }
+  const std::string& resource() const { return resource_; }
+  const std::string& name() const { return name_; }
+  const std::string& reason() const { return reason_; }
+  void setReason(std::string reason) { reason_ = std::move(reason); }
+
+ private:
+  void parseUri(std::string_view lpt1);
+  bool findCupsDestination();
+  bool connectThroughCups();
+  bool connectToAddress(bool atStart);
+  std::string whyUnreachable(const struct addrinfo* address) const;
+
+  const Settings settings_;      // the time-outs
+  std::string name_;             // LPT1 as messages name it
+  bool fromCups_ = false;        // cups:NAME or cups:
+  std::string cupsName_;         // NAME of cups:NAME; empty for the default destination
+  cups_dest_t* dest_ = nullptr;  // the CUPS destination, once found
+  std::string host_;             // the printer's host (ipp://, ipps://)
+  int port_ = 631;               // its port
+  bool tls_ = false;             // ipps://
+  std::string uri_;              // printer-uri of the requests
+  std::string resource_;         // the HTTP path the requests go to
+  http_t* http_ = nullptr;       // the connection; null while not connected
+  std::string reason_;           // why the printer is not connected
+};
+
+}  // namespace printer

@@ -1,0 +1,327 @@
+// The IPP destination: the probe that starts the job, the document fed to its encoder, and the
+// wait until the printer has printed the job.
+#include "listing-printer/destinations/ipp_destination.h"
+
+#include <cups/cups.h>
+#include <poll.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "listing-printer/destinations/document_encoder.h"
+#include "listing-printer/destinations/ipp_connection.h"
+#include "os/doserror.h"
+#include "os/system.h"
+#include "os/text.h"
+#include "pclpreview/paper.h"
+
+namespace printer {
+namespace {
+
+// How often the printer is asked about the job while it prints it.
+constexpr int kCompletionPollMs = 200;
+
+// A raster page at this resolution when the printer lists it: text at 10 characters per inch is
+// sharp, and a page is a quarter of one at 600 dpi.
+constexpr int kPreferredDotsPerInch = 300;
+
+// The document formats qaxprint makes, the first the printer takes being used: the stream itself,
+// else the page as the DeskJet prints it. Columns: MIME type, the encoder that makes it.
+struct FormatRow {
+  const char* mimeType;
+  std::unique_ptr<DocumentEncoder> (*makeEncoder)(const PageOptions&, DocumentChannel&);
+};
+constexpr FormatRow kFormats[] = {
+    {kPclFormat, makePclEncoder},
+    {kPdfFormat, makePdfEncoder},
+    {kRasterFormat, makeRasterEncoder},
+};
+static_assert(std::size(kFormats) == 3);
+
+// qaxprint cannot ask for a password on its screen: a printer that wants one is refused it.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+bool hasValue(ipp_attribute_t* attr, std::string_view value) {
+  for (int i = 0; i < ippGetCount(attr); ++i)
+    if (const char* v = ippGetString(attr, i, nullptr); v && value == v) return true;
+  return false;
+}
+
+// The raster resolution: 300 dpi where listed, else the lowest above it, else the highest. Only
+// square resolutions in dots per inch count, as IPP Everywhere printers list them.
+int rasterResolution(ipp_attribute_t* listed) {
+  int best = 0;
+  for (int i = 0; i < ippGetCount(listed); ++i) {
+    ipp_res_t units;
+    int y;
+    int x = ippGetResolution(listed, i, &y, &units);
+    if (units != IPP_RES_PER_INCH || x != y) continue;
+    bool better = best == 0 || (x >= kPreferredDotsPerInch
+                                    ? best < kPreferredDotsPerInch || x < best
+                                    : best < kPreferredDotsPerInch && x > best);
+    if (better) best = x;
+  }
+  return best > 0 ? best : kPreferredDotsPerInch;
+}
+
+// The pages as the printer asks for them: its default paper where the layout knows it, else the
+// system's; the raster's resolution and colours.
+PageOptions pageOptions(ipp_t* attrs, const std::string& title) {
+  PageOptions options;
+  options.title = title;
+  options.paper = pclpreview::systemPaper().value_or(pclpreview::Paper::A4);
+  ipp_attribute_t* media = ippFindAttribute(attrs, "media-default", IPP_TAG_ZERO);
+  for (const MediaRow& row : kMedia)
+    if (hasValue(media, row.pwgName)) options.paper = row.paper;
+  options.dotsPerInch = rasterResolution(
+      ippFindAttribute(attrs, "pwg-raster-document-resolution-supported", IPP_TAG_RESOLUTION));
+  ipp_attribute_t* types = ippFindAttribute(attrs, "pwg-raster-document-type-supported",
+                                            IPP_TAG_KEYWORD);
+  options.rasterType =
+      !hasValue(types, "sgray_8") && hasValue(types, "srgb_8") ? "srgb_8" : "sgray_8";
+  return options;
+}
+
+bool reportsMediaOut(ipp_attribute_t* reasons) {
+  for (int i = 0; i < ippGetCount(reasons); ++i) {
+    std::string_view r = ippGetString(reasons, i, nullptr);
+    if ((r.starts_with("media-empty") || r.starts_with("media-needed")) &&
+        !r.ends_with("-report"))
+      return true;
+  }
+  return false;
+}
+
+class IppDestination : public Destination, private DocumentChannel {
+ public:
+  IppDestination(std::string_view lpt1, const Settings& settings)
+      : settings_(settings), connection_(lpt1, settings) {
+    cupsSetPasswordCB2(noPassword, nullptr);
+    if (!connection_.connect(true)) return;
+    ipp_t* attrs = connection_.printerAttributes();
+    if (attrs) chooseEncoder(attrs);
+    ippDelete(attrs);
+    // Asked again at the probe: the printer may change its mind while the name is typed.
+    connection_.disconnect();
+  }
+
+  std::string_view name() const override { return connection_.name(); }
+  void setJobName(std::string_view name) override { jobName_ = name; }
+  std::string_view notConnectedReason() const override { return connection_.reason(); }
+  // A printer on the network is no local file.
+  bool isOwnFile(const struct stat&) const override { return false; }
+
+  // Asks the printer again; if it is there, accepts jobs and is not stopped, starts the job and
+  // writes `bytes` as the first of the document.
+  bool probe(std::string_view bytes) override {
+    if (!connection_.connect(false)) return false;
+    ipp_t* attrs = connection_.printerAttributes();
+    if (!attrs || !readyForJob(attrs)) {
+      ippDelete(attrs);
+      connection_.disconnect();
+      return false;
+    }
+    chooseEncoder(attrs);
+    ippDelete(attrs);
+    if (!startJob()) {
+      connection_.disconnect();
+      return false;
+    }
+    connection_.setReason({});
+    encoder_->start();
+    encoder_->feedPcl(bytes, os::codeLocation());
+    return true;
+  }
+
+  void write(std::string_view bytes, os::CodeLocation where) override {
+    if (!jobStarted_) fail("it is not connected", where);
+    encoder_->feedPcl(bytes, where);
+  }
+
+  // Ends the document, waits until the printer has accepted it, then until it has printed the job
+  // or a time-out has passed. A job the printer aborts or cancels is a device fault (160), a
+  // printer out of paper is 159.
+  void finish(os::CodeLocation where) override {
+    if (!jobStarted_) return;
+    encoder_->end();
+    flush(where);
+    int jobId = acceptedJob(where);
+    if (jobId > 0) waitForJob(jobId, where);
+    connection_.disconnect();
+    connection_.forgetDestination();
+  }
+
+ private:
+  // The document format the printer takes first, its encoder made for the printer's pages.
+  void chooseEncoder(ipp_t* attrs) {
+    ipp_attribute_t* formats = ippFindAttribute(attrs, "document-format-supported",
+                                                IPP_TAG_MIMETYPE);
+    const FormatRow* chosen = nullptr;
+    for (const FormatRow& row : kFormats)
+      if (!chosen && hasValue(formats, row.mimeType)) chosen = &row;
+    if (!chosen) {
+      std::string offered;
+      for (int i = 0; i < ippGetCount(formats); ++i)
+        offered += (i ? ", " : "") + std::string(ippGetString(formats, i, nullptr));
+      os::fatalIoError(os::kGeneralFailure,
+                       "the printer " + connection_.name() +
+                           " takes none of PCL, PDF and PWG raster; it takes " +
+                           (offered.empty() ? "no format it names" : offered),
+                       0, os::codeLocation(),
+                       "print on another printer, or through a CUPS queue with a driver for it");
+    }
+    encoder_ = chosen->makeEncoder(pageOptions(attrs, connection_.name()), *this);
+  }
+
+  // Not connected: stopped (printer-state 5), or not accepting jobs.
+  bool readyForJob(ipp_t* attrs) {
+    ipp_attribute_t* state = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
+    if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+      connection_.setReason("stopped");
+      return false;
+    }
+    ipp_attribute_t* accepting = ippFindAttribute(attrs, "printer-is-accepting-jobs",
+                                                  IPP_TAG_BOOLEAN);
+    if (accepting && !ippGetBoolean(accepting, 0)) {
+      connection_.setReason("it accepts no jobs");
+      return false;
+    }
+    return true;
+  }
+
+  // Print-Job, its document to follow in pieces.
+  bool startJob() {
+    ipp_t* request = connection_.newRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobName_.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 encoder_->documentFormat());
+    http_status_t status = cupsSendRequest(connection_.http(), request,
+                                           connection_.resource().c_str(), CUPS_LENGTH_VARIABLE);
+    ippDelete(request);
+    if (status == HTTP_STATUS_CONTINUE) {
+      jobStarted_ = true;
+      return true;
+    }
+    if (connection_.authenticationFailed()) connection_.authenticationFatal();
+    if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) connection_.tlsFatal();
+    connection_.setReason("it does not take the job");
+    return false;
+  }
+
+  // The printer's answer to the whole document: the job's id (0 when it names none). A refusal
+  // or a connection that failed is a device fault.
+  int acceptedJob(os::CodeLocation where) {
+    // The printer has the whole document once it answers the request.
+    if (settings_.beforeBlocking) settings_.beforeBlocking();
+    ipp_t* response = cupsGetResponse(connection_.http(), connection_.resource().c_str());
+    jobStarted_ = false;
+    if (connection_.authenticationFailed()) connection_.authenticationFatal();
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      ippDelete(response);
+      int err = httpError(connection_.http());
+      fail(err != 0 ? std::string("the connection failed: ") + std::strerror(err)
+                    : std::string("the printer refused the job: ") + cupsLastErrorString(),
+           where);
+    }
+    ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+    int jobId = id ? ippGetInteger(id, 0) : 0;
+    ippDelete(response);
+    return jobId;
+  }
+
+  // The job's state as the printer reports it.
+  int jobState(int jobId, os::CodeLocation where) {
+    ipp_t* request = connection_.newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ipp_t* job = connection_.ask(request);
+    if (!job) fail("it went away before it printed the job", where);
+    ipp_attribute_t* stateAttr = ippFindAttribute(job, "job-state", IPP_TAG_ENUM);
+    int state = stateAttr ? ippGetInteger(stateAttr, 0) : IPP_JSTATE_PENDING;
+    ippDelete(job);
+    return state;
+  }
+
+  // True when the printer says it has no paper.
+  bool outOfPaper(os::CodeLocation where) {
+    ipp_t* printer = connection_.printerAttributes();
+    if (!printer) fail("it went away before it printed the job", where);
+    bool mediaOut =
+        reportsMediaOut(ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD));
+    ippDelete(printer);
+    return mediaOut;
+  }
+
+  // Until the printer has printed the job, or reports why it does not, or the time-out passes: the
+  // printer has the document then, and will print it.
+  void waitForJob(int jobId, os::CodeLocation where) {
+    int64_t deadline = os::monotonicMs() + 2 * int64_t{settings_.jobTimeoutMs};
+    for (;;) {
+      int state = jobState(jobId, where);
+      if (state == IPP_JSTATE_COMPLETED) return;
+      if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
+        fail(state == IPP_JSTATE_ABORTED ? "the printer aborted the job"
+                                         : "the job was canceled at the printer",
+             where, "the printer's panel or its web page tells why");
+      if (outOfPaper(where))
+        os::fatalIoError(os::kOutOfPaper, "the printer " + connection_.name() + " is out of paper",
+                         0, where, "load paper: the printer prints the job then");
+      if (state == IPP_JSTATE_STOPPED || os::monotonicMs() >= deadline) return;
+      poll(nullptr, 0, kCompletionPollMs);
+    }
+  }
+
+  // One piece of the document on its way; the printer that went away, or refused the job while
+  // it came, ends the program. A refusal shows as the connection it closes: looking for an early
+  // answer before every write (as cupsWriteRequestData does) would double the system calls of a
+  // PCL job.
+  void writePiece(const void* data, size_t length, os::CodeLocation where) override {
+    if (length == 0) return;
+    if (httpWrite2(connection_.http(), static_cast<const char*>(data), length) >= 0) return;
+    int err = httpError(connection_.http());
+    ipp_t* answer = cupsGetResponse(connection_.http(), connection_.resource().c_str());
+    if (connection_.authenticationFailed()) connection_.authenticationFatal();
+    bool refused = answer && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    ippDelete(answer);
+    fail(refused ? std::string("the printer refused the job: ") + cupsLastErrorString()
+                 : std::string("the connection failed: ") + std::strerror(err),
+         where);
+  }
+
+  void flush(os::CodeLocation where) override {
+    if (httpFlushWrite(connection_.http()) < 0)
+      fail(std::string("the connection failed: ") + std::strerror(httpError(connection_.http())),
+           where);
+  }
+
+  [[noreturn]] void fail(const std::string& what, os::CodeLocation where) override {
+    fail(what, where, "check that the printer is switched on and connected");
+  }
+
+  [[noreturn]] void fail(const std::string& what, os::CodeLocation where, std::string_view hint) {
+    os::fatalIoError(os::kWriteFault,
+                     "cannot print on the printer " + connection_.name() + ": " + what, 0, where,
+                     hint);
+  }
+
+  const Settings settings_;                   // the time-outs and the caller's work before waits
+  IppConnection connection_;                  // the printer's address and connection
+  std::string jobName_ = "qaxprint";          // job-name
+  std::unique_ptr<DocumentEncoder> encoder_;  // the document format chosen, and its making
+  bool jobStarted_ = false;                   // the Print-Job request is being sent
+};
+
+}  // namespace
+
+// ipp:// and ipps:// are URL schemes, taken in any letter case as socket:// is.
+bool isIppDestination(std::string_view lpt1) {
+  return os::startsWithIgnoringCase(lpt1, "ipp://") ||
+         os::startsWithIgnoringCase(lpt1, "ipps://") || lpt1.starts_with("cups:");
+}
+
+std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Settings& settings) {
+  return std::make_unique<IppDestination>(lpt1, settings);
+}
+
+}  // namespace printer

@@ -1,0 +1,38 @@
+// The pages as one PDF, each page written as soon as it ends.
+#include "listing-printer/destinations/page_encoder.h"
+
+namespace printer {
+namespace {
+
+class PdfEncoder : public PageEncoder {
+ public:
+  PdfEncoder(const PageOptions& options, DocumentChannel& channel)
+      : PageEncoder(options, channel) {}
+  const char* documentFormat() const override { return kPdfFormat; }
+
+  void start() override {
+    pclpreview::PageGeometry geometry = startLayout();
+    pclpreview::openCairoStream(cairo_, options_.title, geometry,
+                                [this](std::span<const unsigned char> piece) {
+                                  channel_.writePiece(piece.data(), piece.size(),
+                                                      os::codeLocation());
+                                });
+  }
+
+ private:
+  void sendPage(const pclpreview::Page& page) override {
+    pclpreview::renderPage(cairo_, page);
+    channel_.flush(os::codeLocation());
+  }
+
+  void finishDocument() override { pclpreview::closeCairoOutput(cairo_); }
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentEncoder> makePdfEncoder(const PageOptions& options,
+                                                DocumentChannel& channel) {
+  return std::make_unique<PdfEncoder>(options, channel);
+}
+
+}  // namespace printer

@@ -201,7 +201,7 @@ TEST_F(FakeIpp, RasterResolutionsNoPageIsDrawnAt) {
     ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
     ASSERT_EQ(printer.documents().size(), 1u);
     // The PWG raster page header: HWResolution at byte 276 of the stream (after "RaS2").
-    const std::string& doc = printer.documents().front();
+    const std::string doc = printer.documents().front();
     ASSERT_GT(doc.size(), 284u);
     EXPECT_EQ(doc.substr(0, 4), "RaS2");
     const auto be32 = [&](size_t at) {

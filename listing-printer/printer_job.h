@@ -2,6 +2,8 @@
 // every job, and the way out of the program that clears the lower screen.
 #pragma once
 
+#include <string_view>
+
 #include "listing-printer/destinations/destination.h"
 
 namespace listing {
@@ -13,10 +15,16 @@ namespace listing {
 void probePrinter(printer::Destination& printer);
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected;
-// then the job is finished on the printer.
+// then the job is finished on the printer. A printer that turns the whole job away (busy with
+// another) is not connected: the operator prompt, and the job sent again once a key finds it free.
 void finishJob(printer::Destination& printer);
 
-// Clears screen rows 13 to 25 and ends the program with the exit code.
-[[noreturn]] void leaveProgram(int exitCode);
+// While the printer prints the job it has: its state as the printer reports it, and the time
+// waited, on screen row 13 (left empty by the job).
+void showJobAtThePrinter(std::string_view state, int waitedSeconds);
+
+// Clears screen rows 13 to 25 and ends the program with the exit code; a `note` goes to standard
+// error once the terminal is given back.
+[[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
 
 }  // namespace listing

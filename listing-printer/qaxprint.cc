@@ -245,7 +245,7 @@ void refusePrinterFile() {
   console::flush();
   if (program.authorMode) printTrailer(lpt1);
   finishJob(lpt1);
-  leaveProgram(0);
+  leaveProgram(0, lpt1.jobNote());
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ void refusePrinterFile() {
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
   console::setUp();
-  printer::openPrinter(console::flush);
+  printer::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();
   listing::askListingName();

@@ -67,19 +67,17 @@ void setProgramName(std::string_view name) { fatalState.programName = name; }
 
 const std::string& programName() { return fatalState.programName; }
 
-void exitProgram(int code) {
+void exitProgram(int code, std::string_view note) {
   runCleanup();
   std::fflush(stdout);
+  if (!note.empty()) {
+    const std::string line = fatalState.programName + ": " + std::string(note) + "\n";
+    writeBestEffort(STDERR_FILENO, line.data(), line.size());
+  }
   std::exit(code);
 }
 
-void fatalError(int exitCode, std::string_view message) {
-  runCleanup();
-  std::fflush(stdout);
-  const std::string line = fatalState.programName + ": " + std::string(message) + "\n";
-  writeBestEffort(STDERR_FILENO, line.data(), line.size());
-  std::exit(exitCode);
-}
+void fatalError(int exitCode, std::string_view message) { exitProgram(exitCode, message); }
 
 void fatalIoError(int dosError, std::string_view what, int systemError, CodeLocation where,
                   std::string_view hint) {

@@ -31,13 +31,13 @@ using SignalCleanupHook = void (*)();
 void setSignalCleanupHook(SignalCleanupHook hook);
 void runSignalCleanup();  // async-signal-safe
 
-// Runs the cleanup hook, flushes standard output and ends the process with the code.
-[[noreturn]] void exitProgram(int code);
+// Runs the cleanup hook, flushes standard output and ends the process with the code. A `note`
+// goes to standard error after the program's name once the terminal is given back, below the
+// screen ("qaxprint: the job was appended to /home/me/listing.pcl").
+[[noreturn]] void exitProgram(int code, std::string_view note = {});
 
 // A fatal error that is no failed I/O operation (a bad command line, a missing font, no terminal):
-// as exitProgram, and the message goes to standard error after the program's name
-// ("pclpreview: fontconfig cannot look up fonts") once the terminal is given back, so that it
-// stands below the screen.
+// as exitProgram with the message as its note ("pclpreview: fontconfig cannot look up fonts").
 [[noreturn]] void fatalError(int exitCode, std::string_view message);
 
 // The fatal I/O error report: the terminal is restored, standard output gets

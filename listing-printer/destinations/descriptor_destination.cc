@@ -89,8 +89,8 @@ void DescriptorDestination::write(std::string_view bytes, os::CodeLocation where
   os::fatalIoError(dos, what, err, where);
 }
 
-void DescriptorDestination::finish(os::CodeLocation where) {
-  if (fd_ < 0) return;
+bool DescriptorDestination::finish(os::CodeLocation where) {
+  if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
   std::string what = "cannot finish the job on the printer " + name_;
@@ -99,6 +99,7 @@ void DescriptorDestination::finish(os::CodeLocation where) {
     int err = errno;
     os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
   }
+  return true;
 }
 
 }  // namespace printer

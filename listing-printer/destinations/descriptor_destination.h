@@ -18,7 +18,7 @@ class DescriptorDestination : public Destination {
   std::string_view name() const override { return name_; }
   bool probe(std::string_view bytes) override;
   void write(std::string_view bytes, os::CodeLocation where = os::codeLocation()) override;
-  void finish(os::CodeLocation where = os::codeLocation()) override;
+  bool finish(os::CodeLocation where = os::codeLocation()) override;
   std::string_view notConnectedReason() const override { return notConnected_; }
 
  protected:

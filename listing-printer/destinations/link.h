@@ -19,6 +19,7 @@ struct Settings {
   int jobTimeoutMs = 0;                     // how long a write of the job may take nothing
   int drainTimeoutMs = 0;                   // how long a print server may take nothing of the end
   BeforeBlocking beforeBlocking = nullptr;  // the caller's work before a write that waits
+  ShowJobState showJobState = nullptr;      // the caller's view of a job the printer prints
 };
 
 // Who the words speak of: a device or network print server, or an IPP printer.

@@ -9,13 +9,32 @@ namespace {
 constexpr std::string_view kLead = "LPT1 = ";
 constexpr std::string_view kAdvice = "; set LPT1, see man qaxprint";
 constexpr std::string_view kEllipsis = "...";  // code page 437 has no "…"
-constexpr size_t kShortestDestination = 20;    // enough to know its start and its end again
+constexpr size_t kShortestPath = 20;           // enough to know its start and its end again
+constexpr std::string_view kCupsScheme = "cups:";
 
-// The text cut to `width` at its end, "..." marking the cut.
-std::string shortenAtTheEnd(std::string_view text, size_t width) {
+// How much of the destination's start is never cut: what the operator must check. Of a URI its
+// scheme, host and port ("socket://127.0.0.1:41495", the "ipp://host:631" of
+// "ipp://host:631/ipp/print"), a CUPS destination's name whole, of a file or device path nothing.
+size_t keptStart(std::string_view destination) {
+  const size_t scheme = destination.find("://");
+  if (scheme != std::string_view::npos)
+    return std::min(destination.find('/', scheme + 3), destination.size());
+  return destination.starts_with(kCupsScheme) ? destination.size() : 0;
+}
+
+// The reason cut to `width` after its last word that fits, "..." marking the cut; a first word
+// too long for the width is cut within. Never shorter than "...".
+std::string shortenWords(std::string_view text, size_t width) {
   if (text.size() <= width) return std::string(text);
-  if (width <= kEllipsis.size()) return std::string(kEllipsis.substr(0, width));
-  return std::string(text.substr(0, width - kEllipsis.size())) + std::string(kEllipsis);
+  const size_t room = width > kEllipsis.size() ? width - kEllipsis.size() : 0;
+  size_t cut = text.substr(0, room + 1).find_last_of(' ');
+  if (cut == std::string_view::npos || cut == 0) cut = room;
+  std::string_view kept = text.substr(0, cut);
+  // A word's own punctuation does not stand before the cut.
+  while (!kept.empty() && (kept.back() == ' ' || kept.back() == ':' || kept.back() == ',' ||
+                           kept.back() == ';'))
+    kept.remove_suffix(1);
+  return std::string(kept) + std::string(kEllipsis);
 }
 
 }  // namespace
@@ -31,16 +50,30 @@ std::string shortenInTheMiddle(std::string_view text, size_t width) {
 
 std::string notConnectedLine(std::string_view destination, std::string_view reason, size_t width) {
   if (reason.empty()) reason = "not connected";
-  const size_t fixed = kLead.size() + 2 + kAdvice.size();
-  std::string where(destination);
-  std::string why(reason);
-  if (width != 0 && fixed + where.size() + why.size() > width) {
-    const size_t room = width > fixed ? width - fixed : 0;
-    const size_t forWhere = room > why.size() ? room - why.size() : 0;
-    where = shortenInTheMiddle(destination, std::max(forWhere, kShortestDestination));
-    why = shortenAtTheEnd(reason, room > where.size() ? room - where.size() : 0);
+  const size_t kept = keptStart(destination);
+  const std::string_view path = destination.substr(kept);
+  std::string line;
+  // With the advice while a word of the reason still fits beside it, else without.
+  for (std::string_view advice : {kAdvice, std::string_view()}) {
+    const auto join = [&](std::string_view where, std::string_view why) {
+      return std::string(kLead) + std::string(where) + ": " + std::string(why) +
+             std::string(advice);
+    };
+    line = join(destination, reason);
+    if (width == 0 || line.size() <= width) return line;
+    // First a path's middle, down to what still shows its start and its end; then the reason's
+    // last words.
+    const size_t over = line.size() - width;
+    const size_t pathWidth = std::max(path.size() > over ? path.size() - over : 0,
+                                      std::min(path.size(), kShortestPath));
+    const std::string where =
+        std::string(destination.substr(0, kept)) + shortenInTheMiddle(path, pathWidth);
+    const size_t fixed = kLead.size() + where.size() + 2 + advice.size();
+    const std::string why = shortenWords(reason, width > fixed ? width - fixed : 0);
+    line = join(where, why);
+    if (line.size() <= width && why != kEllipsis) return line;
   }
-  return std::string(kLead) + where + ": " + why + std::string(kAdvice);
+  return line;
 }
 
 }  // namespace listing

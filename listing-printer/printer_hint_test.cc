@@ -61,4 +61,39 @@ TEST(PrinterHint, LongLinesKeepToTheirWidth) {
                                                 "; set LPT1, see man qaxprint");
 }
 
+// A host, a port and a CUPS destination's name are what the operator must check: they stand
+// whole, and the reason gives up its last words instead (an IPP printer's path may be shortened).
+TEST(PrinterHint, HostsAndPortsAreNeverCut) {
+  const std::string longHost = "socket://" + std::string(60, 'h') + ".example:9100";
+  // Columns: the destination, the reason, the line in 78 columns.
+  struct Case {
+    std::string destination;
+    std::string reason;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"socket://127.0.0.1:41495", "connection refused",
+       "LPT1 = socket://127.0.0.1:41495: connection...; set LPT1, see man qaxprint"},
+      {"ipp://127.0.0.1:38169/ipp/print", "it accepts no jobs",
+       "LPT1 = ipp://127.0.0.1:38169/ipp/print: it...; set LPT1, see man qaxprint"},
+      {"ipp://127.0.0.1:38169/printers/" + std::string(40, 'q'), "stopped",
+       "LPT1 = ipp://127.0.0.1:38169/printers/" + std::string(9, 'q') + "..." +
+           std::string(19, 'q') + ": stopped"},
+      {"socket://[fe80::1234:5678:9abc:def0]:9100", "busy: another job is printing",
+       "LPT1 = socket://[fe80::1234:5678:9abc:def0]:9100: busy: another job is..."},
+      {"cups:" + std::string(30, 'c'), "the printer does not answer",
+       "LPT1 = cups:" + std::string(30, 'c') + ": the...; set LPT1, see man qaxprint"},
+      // A host that leaves no room for the reason and the advice: the advice goes, and a host
+      // longer than the line makes the line longer.
+      {"socket://" + std::string(40, 'h') + ":9100", "no answer",
+       "LPT1 = socket://" + std::string(40, 'h') + ":9100: no answer"},
+      {longHost, "no answer", "LPT1 = " + longHost + ": ..."},
+  };
+  for (const Case& c : cases) {
+    const std::string line = notConnectedLine(c.destination, c.reason, 78);
+    EXPECT_EQ(line, c.line) << c.destination;
+    if (c.destination != longHost) EXPECT_LE(line.size(), 78u) << line;
+  }
+}
+
 }  // namespace

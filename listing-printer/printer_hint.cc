@@ -2,12 +2,19 @@
 #include "listing-printer/printer_hint.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace listing {
 namespace {
 
 constexpr std::string_view kLead = "LPT1 = ";
-constexpr std::string_view kAdvice = "; set LPT1, see man qaxprint";
+// The advice after the reason, shorter and shorter where the line is too long for it.
+constexpr std::string_view kAdvices[] = {
+    "; set LPT1, see man qaxprint",
+    "; see man qaxprint",
+    "; man qaxprint",
+};
+static_assert(std::size(kAdvices) == 3);
 constexpr std::string_view kEllipsis = "...";  // code page 437 has no "…"
 constexpr size_t kShortestPath = 20;           // enough to know its start and its end again
 constexpr std::string_view kCupsScheme = "cups:";
@@ -52,25 +59,31 @@ std::string notConnectedLine(std::string_view destination, std::string_view reas
   if (reason.empty()) reason = "not connected";
   const size_t kept = keptStart(destination);
   const std::string_view path = destination.substr(kept);
-  std::string line;
-  // With the advice while a word of the reason still fits beside it, else without.
-  for (std::string_view advice : {kAdvice, std::string_view()}) {
-    const auto join = [&](std::string_view where, std::string_view why) {
-      return std::string(kLead) + std::string(where) + ": " + std::string(why) +
-             std::string(advice);
-    };
-    line = join(destination, reason);
-    if (width == 0 || line.size() <= width) return line;
-    // First a path's middle, down to what still shows its start and its end; then the reason's
-    // last words.
-    const size_t over = line.size() - width;
+  const auto join = [](std::string_view where, std::string_view why, std::string_view advice) {
+    return std::string(kLead) + std::string(where) + ": " + std::string(why) +
+           std::string(advice);
+  };
+  std::string line = join(destination, reason, kAdvices[0]);
+  if (width == 0 || line.size() <= width) return line;
+  // A path's middle, down to what still shows its start and its end, for the line with `advice`.
+  const auto shortened = [&](std::string_view why, std::string_view advice) {
+    const size_t whole = join(destination, why, advice).size();
+    const size_t over = whole > width ? whole - width : 0;
     const size_t pathWidth = std::max(path.size() > over ? path.size() - over : 0,
                                       std::min(path.size(), kShortestPath));
-    const std::string where =
-        std::string(destination.substr(0, kept)) + shortenInTheMiddle(path, pathWidth);
+    return std::string(destination.substr(0, kept)) + shortenInTheMiddle(path, pathWidth);
+  };
+  // The whole reason, beside a shorter advice if need be.
+  for (std::string_view advice : kAdvices) {
+    line = join(shortened(reason, advice), reason, advice);
+    if (line.size() <= width) return line;
+  }
+  // The reason's last words, beside the whole advice while a word still fits, else alone.
+  for (std::string_view advice : {kAdvices[0], std::string_view()}) {
+    const std::string where = shortened(reason, advice);
     const size_t fixed = kLead.size() + where.size() + 2 + advice.size();
     const std::string why = shortenWords(reason, width > fixed ? width - fixed : 0);
-    line = join(where, why);
+    line = join(where, why, advice);
     if (line.size() <= width && why != kEllipsis) return line;
   }
   return line;

@@ -10,11 +10,11 @@ namespace listing {
 
 // "LPT1 = /dev/lp0: no such device; set LPT1, see man qaxprint". A line longer than `width` gets
 // a file path shortened in its middle ("/home/som.../out.pcl"), keeping at least its first and last
-// few characters, and then, if that is not enough, its reason cut after a word ("connection...").
-// A host, a port and a CUPS destination's name are never cut (of "ipp://host:port/path" only the
-// path is shortened); where they alone leave no room, the advice after the reason goes, and a
-// host longer than the width makes a longer line. An empty reason is "not connected". `width` 0:
-// no limit.
+// few characters, then a shorter advice ("; see man qaxprint", "; man qaxprint"), and only then its
+// reason cut after a word ("connection..."), beside the whole advice or, where no word fits there,
+// alone. A host, a port and a CUPS destination's name are never cut (of "ipp://host:port/path"
+// only the path is shortened): a host longer than the width makes a longer line. An empty reason
+// is "not connected". `width` 0: no limit.
 std::string notConnectedLine(std::string_view destination, std::string_view reason,
                              size_t width = 0);
 

@@ -62,7 +62,8 @@ TEST(PrinterHint, LongLinesKeepToTheirWidth) {
 }
 
 // A host, a port and a CUPS destination's name are what the operator must check: they stand
-// whole, and the reason gives up its last words instead (an IPP printer's path may be shortened).
+// whole; a path is shortened in its middle, the advice gets shorter, and only then the reason gives
+// up its last words.
 TEST(PrinterHint, HostsAndPortsAreNeverCut) {
   const std::string longHost = "socket://" + std::string(60, 'h') + ".example:9100";
   // Columns: the destination, the reason, the line in 78 columns.
@@ -73,12 +74,16 @@ TEST(PrinterHint, HostsAndPortsAreNeverCut) {
   };
   const Case cases[] = {
       {"socket://127.0.0.1:41495", "connection refused",
-       "LPT1 = socket://127.0.0.1:41495: connection...; set LPT1, see man qaxprint"},
+       "LPT1 = socket://127.0.0.1:41495: connection refused; see man qaxprint"},
       {"ipp://127.0.0.1:38169/ipp/print", "it accepts no jobs",
-       "LPT1 = ipp://127.0.0.1:38169/ipp/print: it...; set LPT1, see man qaxprint"},
+       "LPT1 = ipp://127.0.0.1:38169/ipp/print: it accepts no jobs; see man qaxprint"},
+      {"ipp://127.0.0.1:38169/printers/qaxq", "it accepts no jobs",
+       "LPT1 = ipp://127.0.0.1:38169/printers/qaxq: it accepts no jobs; man qaxprint"},
+      {"ipp://127.0.0.1:38169/printers/queue-of-the-second-floor", "it accepts no jobs",
+       "LPT1 = ipp://127.0.0.1:38169/printers/queu...-second-floor: it accepts no jobs"},
       {"ipp://127.0.0.1:38169/printers/" + std::string(40, 'q'), "stopped",
-       "LPT1 = ipp://127.0.0.1:38169/printers/" + std::string(9, 'q') + "..." +
-           std::string(19, 'q') + ": stopped"},
+       "LPT1 = ipp://127.0.0.1:38169/printers/..." + std::string(10, 'q') +
+           ": stopped; see man qaxprint"},
       {"socket://[fe80::1234:5678:9abc:def0]:9100", "busy: another job is printing",
        "LPT1 = socket://[fe80::1234:5678:9abc:def0]:9100: busy: another job is..."},
       {"cups:" + std::string(30, 'c'), "the printer does not answer",

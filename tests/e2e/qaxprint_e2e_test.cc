@@ -807,6 +807,7 @@ enum class Serving {
   // program has written all of it and learns at the end of the job.
   ClosesAfter20Bytes,
   ResetsAfter20Bytes,   // SO_LINGER 0: the close resets the connection
+  ReadsAllAndResets,    // reads the whole job, then resets: it has acknowledged every byte
   NeverReads,           // accepts and holds the connection until the test ends
 };
 
@@ -886,6 +887,15 @@ class PrintServer {
         EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
         break;
       }
+      case Serving::ReadsAllAndResets: {
+        readJob(fd, jobBytes_, false);
+        // A status line back carries the acknowledgement of every byte, which the kernel may
+        // otherwise delay past the reset (and a reset's own acknowledgement does not count).
+        EXPECT_EQ(write(fd, "OK\n", 3), 3);
+        linger off{1, 0};
+        EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
+        break;
+      }
       case Serving::NeverReads: readable(stop_[0]); break;
     }
     close(fd);
@@ -914,11 +924,15 @@ TEST_F(Qaxprint, PrintServerThatDoesNotTakeTheWholeJob) {
   const Row rows[] = {
       {"reads all and closes", Serving::ReadsAllAndCloses, 0, 3000, 0, ""},
       {"reads all, stays open", Serving::ReadsAllAndStaysOpen, 0, 3000, 0, ""},
-      {"closes after 0 bytes", Serving::ClosesAtOnce, 0, 3000, 160, "socket://127.0.0.1:"},
+      // Whether the program learns it at a write or at the end, it says what was never taken.
+      {"closes after 0 bytes", Serving::ClosesAtOnce, 0, 3000, 160, "never took the last "},
       {"closes after 20 bytes", Serving::ClosesAfter20Bytes, 0, 3000, 160,
        "cannot finish the job on the printer"},
       {"resets after 20 bytes", Serving::ResetsAfter20Bytes, 0, 3000, 160,
        "the print server broke off the connection"},
+      // It acknowledged every byte of the job: none is counted as never taken.
+      {"reads all, then resets", Serving::ReadsAllAndResets, 0, 75, 160,
+       "broke off the connection at the end of the job"},
       // The job is larger than the server's buffer, and fits in the program's.
       {"never reads", Serving::NeverReads, 4096, 30000, 160, "never took the last "},
       // The job is larger than both: a write waits for the server.

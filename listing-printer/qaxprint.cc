@@ -224,10 +224,11 @@ void refusePrinterFile() {
   refusePrinterFile();
   const ListingForm form = examineListing(program.listingPath);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
-  std::string_view fileName = program.listingName;
+  // The queue shows the file as it is named, whatever letter case found it.
+  std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
   printer::Destination& lpt1 = printer::destination();
-  lpt1.setJobName(std::string(fileName) + ".APP");
+  lpt1.setJobName(fileName);
   probePrinter(lpt1);
   // From here on the job is under way: a terminal that goes away must not leave half a page in
   // the printer, as Ctrl-Break must not.

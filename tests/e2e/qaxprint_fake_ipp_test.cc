@@ -212,6 +212,28 @@ TEST_F(FakeIpp, RasterResolutionsNoPageIsDrawnAt) {
   }
 }
 
+// The job is named after the file as it was found, not in the letter case the name was given in;
+// while the printer prints it, an empty row says that the job is with the printer and what the
+// printer reports, brought up to date as the program waits, and gone once the job is done.
+TEST_F(FakeIpp, JobNameAndItsStateWhileThePrinterPrintsIt) {
+  FakeIppOptions o;
+  o.processingQueries = 15;  // "processing" for three seconds and more at the program's pace
+  FakeIppPrinter printer(o);
+  e2e::RunOptions run = options(printer.uri());
+  run.argv = {e2e::programPath("qaxprint"), "demo"};
+  e2e::Session s(run);
+  const auto rowSays = [&](const std::string& text) {
+    return s.rowText(13).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(s.waitUntil([&] { return rowSays("With the printer  : processing, 0 s"); }, kLong))
+      << s.screenText();
+  ASSERT_TRUE(s.waitUntil([&] { return rowSays("With the printer  : processing, 2 s"); }, kLong))
+      << s.screenText();
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  EXPECT_EQ(s.rowText(13).find_first_not_of(' '), std::string::npos) << s.screenText();
+  EXPECT_EQ(printer.jobNames(), std::vector<std::string>{"DEMO.APP"});
+}
+
 // A CUPS scheduler that does not answer (CUPS_SERVER at a port where none listens) is a printer
 // that is not connected, not a queue that does not exist.
 TEST_F(FakeIpp, CupsThatDoesNotAnswer) {

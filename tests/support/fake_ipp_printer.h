@@ -36,6 +36,7 @@ struct FakeIppOptions {
   std::vector<int> rasterDotsPerInch = {300};  // pwg-raster-document-resolution-supported
   int busyJobs = 0;          // Print-Job requests answered server-error-busy before one is taken
   bool forgetsJobs = false;  // a job taken whole is "not found" when asked about
+  int processingQueries = 0;  // Get-Job-Attributes answered "processing" before "completed"
 };
 
 class FakeIppPrinter {
@@ -75,6 +76,11 @@ class FakeIppPrinter {
   std::vector<std::string> documents() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return documents_;
+  }
+  // The job-name of each Print-Job that was taken, in order.
+  std::vector<std::string> jobNames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobNames_;
   }
 
  private:
@@ -214,13 +220,19 @@ class FakeIppPrinter {
         ippSetStatusCode(response, IPP_STATUS_ERROR_BUSY);
       } else if (op == IPP_OP_PRINT_JOB) {
         documents_.push_back(body.substr(in.at));
+        const char* name =
+            ippGetString(ippFindAttribute(request, "job-name", IPP_TAG_NAME), 0, nullptr);
+        jobNames_.push_back(name ? name : "");
         ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 1);
         ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PROCESSING);
       } else if (op == IPP_OP_GET_JOB_ATTRIBUTES && options_.forgetsJobs) {
         ippSetStatusCode(response, IPP_STATUS_ERROR_NOT_FOUND);
       } else if (op == IPP_OP_GET_JOB_ATTRIBUTES) {
+        const bool processing = processingAnswered_ < options_.processingQueries;
+        processingAnswered_ += processing;
         ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 1);
-        ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_COMPLETED);
+        ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state",
+                      processing ? IPP_JSTATE_PROCESSING : IPP_JSTATE_COMPLETED);
       } else {
         addPrinterAttributes(response);
       }
@@ -262,7 +274,9 @@ class FakeIppPrinter {
   std::vector<std::thread> servers_;   // their threads
   std::vector<ipp_op_t> operations_;   // every IPP request's operation, in order
   std::vector<std::string> documents_;  // the documents of the jobs taken
+  std::vector<std::string> jobNames_;   // their names
   int busyAnswered_ = 0;               // Print-Job requests answered busy so far
+  int processingAnswered_ = 0;         // job queries answered "processing" so far
 };
 
 }  // namespace testsupport

@@ -204,11 +204,10 @@ void refuseBinaryObject() {
 }
 
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
-// be lost: it is refused before the printer gets its first byte.
-void refusePrinterFile() {
-  const std::string& path = program.listingPath;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !printer::destination().isOwnFile(st)) return;
+// be lost: it is refused at every open, the first before the printer gets a byte, and the job's
+// own, which may find another file under the name after the operator prompt.
+void refusePrinterFile(const std::string& path, const struct stat& file) {
+  if (!printer::destination().isOwnFile(file)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
                    "cannot print " + path + ": it is the file the printer " +
                        std::string(printer::destination().name()) + " writes to",
@@ -221,7 +220,7 @@ void refusePrinterFile() {
   console::writeLineEnd();
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
-  refusePrinterFile();
+  listingReader::setOpenCheck(refusePrinterFile);
   const ListingForm form = examineListing(program.listingPath);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   // The queue shows the file as it is named, whatever letter case found it.

@@ -573,6 +573,33 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
   }
 }
 
+// The listing replaced by a link to the printer's own file while the job waits at the busy prompt:
+// the file the job opens is refused as the printer's (5) instead of printed into itself without
+// end; the printer got nothing but the probe's blank and the PC-8 selection the listing begins
+// with.
+TEST_F(Qaxprint, ListingSwappedForThePrinterFileAtTheBusyPrompt) {
+  const fs::path listing = dir_ / "SWAP.APP";
+  writeFile(listing, "/V 1\r\n");
+  writeFile(printerPath_, "earlier job\f");
+  int other = open(printerPath_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  e2e::Session s(options({"SWAP"}));
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  EXPECT_NE(s.rowText(19).find("busy: another job is printing"), std::string::npos)
+      << s.screenText();
+  fs::remove(listing);
+  fs::create_symlink(printerPath_, listing);
+  close(other);
+  s.type("x");
+  ASSERT_EQ(s.waitExit(kLong), 5) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 5));
+  EXPECT_NE(s.stderrText().find("qaxprint: cannot print SWAP.APP: it is the file the printer "),
+            std::string::npos)
+      << s.stderrText();
+  EXPECT_EQ(readFile(printerPath_), "earlier job\f " + kPc8);
+}
+
 // A binary calculator object is no listing: it is refused with "invalid data" before the printer
 // gets a byte, with a line that says how to send a listing instead.
 TEST_F(Qaxprint, BinaryObjectIsRefusedBeforeThePrinterGetsAByte) {

@@ -7,6 +7,7 @@
 
 #include "console/keys.h"
 #include "console/terminal.h"
+#include "console/terminfo.h"
 #include "os/fatal.h"
 #include "os/system.h"
 
@@ -228,9 +229,20 @@ void startState() {
   module.lastKeyByteMs = 0;
 }
 
+// A terminal whose type says it cannot place the cursor (an editor's shell buffer, TERM=dumb)
+// would show the screen's cursor sequences as text: the program ends before it sends any.
+void refuseTerminalWithoutCursor() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || cursorAddressing(type, terminfoFolders()) != CursorAddressing::No) return;
+  os::fatalError(1, "the terminal (TERM=" + std::string(type) +
+                        ") cannot place the cursor, which the screen needs; run " +
+                        os::programName() + " in a terminal emulator or on the Linux console");
+}
+
 }  // namespace
 
 void setUp() {
+  refuseTerminalWithoutCursor();
   startState();
   // The restore is in place before the terminal changes, so that a failure on the way restores it.
   os::setCleanupHook(cleanup);

@@ -1,7 +1,9 @@
 // lcdpage: the user types up to seven lines of 22 characters into a box that mirrors the HP48SX
 // display; on Escape the program that shows them on the calculator is written under a name.
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "display-writer/box_editor.h"
@@ -15,7 +17,9 @@ namespace {
 constexpr int kInstructionColumn = 26;
 constexpr size_t kNameCapacity = 255;
 constexpr size_t kShortNameLength = 8;
-constexpr int kFinalRow = 16;  // the cursor's row at the end, below the box in both layouts
+// The cursor's row at the end, where the shell's prompt comes: row 16, or the row under the box's
+// bottom border where the box reaches row 16 (the prompt layout, a title that wraps).
+constexpr int kFinalRow = 16;
 
 struct FlowState {
   std::string programName;  // as given or typed: no trimming, no change of case
@@ -58,12 +62,41 @@ void showInstructions(int boxTop) {
   }
 }
 
+bool isHelpOption(std::string_view p) {
+  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP" || p == "--help";
+}
+
+// How to use the program, at the cursor, as qaxprint's syntax screen is; exit code 2.
+[[noreturn]] void showUsage(const std::string& programPath) {
+  const std::string lines[] = {
+      "",
+      "LCD-PAGE: a display page for the HP48SX, written as a calculator program",
+      "",
+      "Syntax:     " + programPath + " [Name]",
+      "",
+      "  Name  the file the program is written to, as given (no extension is added).",
+      "        Without it lcdpage asks for the name and shows how to type special",
+      "        characters beside the box; an empty name writes to standard output.",
+      "",
+      "Type into the box; Escape writes the program.  Keys are read from the terminal,",
+      "not from standard input.  See man lcdpage.",
+  };
+  static_assert(std::size(lines) == 11);
+  for (const std::string& line : lines) {
+    console::writeField(line);
+    console::writeLineEnd();
+  }
+  os::exitProgram(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   os::setProgramName("lcdpage");
   os::CommandLine commandLine = os::parseCommandLine(argc, argv);
   console::setUp();
+  for (const std::string& p : commandLine.params)
+    if (isHelpOption(p)) showUsage(commandLine.programPath);
   console::clearWindow();
   if (commandLine.params.size() == 1)
     flow.programName = commandLine.params[0].substr(0, kNameCapacity);
@@ -86,7 +119,9 @@ int main(int argc, char** argv) {
   display::writeCalculatorProgram(display::displayGrid());
   display::closeProgramFile();
 
+  // The editing window reaches down to the box's bottom border, as the DOS program set it.
+  const int belowTheBox = console::state().window.bottom + 1;
   console::setWindow(1, 1, console::kColumns, console::kRows);
-  console::moveCursor(console::cursorColumn(), console::cursorRow() + kFinalRow - 1);
+  console::moveCursor(1, std::min(std::max(kFinalRow, belowTheBox), console::kRows));
   os::exitProgram(0);
 }

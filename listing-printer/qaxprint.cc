@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/system.h"
+#include "os/text.h"
 
 namespace listing {
 namespace {
@@ -142,6 +144,22 @@ bool listingOpens(const std::string& path) {
   return closed && regular;
 }
 
+// A name given as the file list shows it, extension included ("DEMO.APP"), that is not found with
+// ".APP" appended once more: the name without its extension, when that finds the file. The name
+// then stands for the listing as if typed without it.
+void tryNameWithItsExtension() {
+  constexpr std::string_view kExtension = ".APP";
+  const std::string& name = program.listingName;
+  if (name.size() <= kExtension.size() || !os::endsWithIgnoringCase(name, kExtension)) return;
+  std::string stem = name.substr(0, name.size() - kExtension.size());
+  if (stem.ends_with('/')) return;
+  std::string path = resolveListingPath(stem);
+  if (!listingOpens(path)) return;
+  program.listingName = stem;
+  program.listingPath = path;
+  program.listingFound = true;
+}
+
 void askListingName() {
   while (!program.listingFound) {
     console::moveCursor(20, 8);
@@ -160,6 +178,7 @@ void askListingName() {
 
     program.listingPath = resolveListingPath(program.listingName);
     program.listingFound = listingOpens(program.listingPath);
+    if (!program.listingFound) tryNameWithItsExtension();
     if (program.listingFound) return;
     if (program.parameterMode) {
       console::setForeground(console::kYellow + console::kBlink);
@@ -214,6 +233,19 @@ void refusePrinterFile(const std::string& path, const struct stat& file) {
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
 
+// Where a job into a plain file went, as a whole path: a file that stands in for the printer
+// shows nothing of the job, and LPT1 may name it relative to a folder the user has left.
+std::string appendedFileNote() {
+  const std::string name(printer::destination().name());
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !printer::destination().isOwnFile(st))
+    return {};
+  char* whole = realpath(name.c_str(), nullptr);
+  std::string note = "the job was appended to " + std::string(whole ? whole : name.c_str());
+  free(whole);
+  return note;
+}
+
 [[noreturn]] void printJob() {
   console::moveCursor(15, 5);
   console::writeField(' ', 60);
@@ -245,7 +277,9 @@ void refusePrinterFile(const std::string& path, const struct stat& file) {
   console::flush();
   if (program.authorMode) printTrailer(lpt1);
   finishJob(lpt1);
-  leaveProgram(0, lpt1.jobNote());
+  // A job into a file says where it went; an IPP printer may have something to say of the job.
+  const std::string printerNote = lpt1.jobNote();
+  leaveProgram(0, printerNote.empty() ? appendedFileNote() : printerNote);
 }
 
 }  // namespace

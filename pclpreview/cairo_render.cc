@@ -11,6 +11,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
+#include "pclpreview/output_files.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
@@ -188,7 +189,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.fontWidth = pitchWidth(out.face);
   if (kind == ImageKind::Png) out.png = startPngPages();
   if (kind != ImageKind::Pdf) return;
-  out.fd = os::createFile(path.c_str());
+  out.fd = createOutputFile(path);
   startPdf(out);
 }
 
@@ -229,7 +230,7 @@ void closeCairoOutput(CairoOutput& out) {
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
     cairo_surface_destroy(out.pdf);
-    if (out.fd >= 0) os::closeFile(out.fd, os::IoKind::Write, out.path);
+    if (out.fd >= 0) closeOutputFile(out.fd, out.path);
   }
   cairo_font_face_destroy(out.face);
 }

@@ -127,6 +127,8 @@ void endData(PclParser& p) {
 }
 
 bool controlOrCharacter(PclParser& p, uint8_t b, PclEvent& event) {
+  if (b < 32 && b != '\r' && b != '\n' && b != '\f' && b != '\b' && b != '\t' && b != kEsc)
+    ++p.controlBytes;
   switch (b) {
     case '\r': event = {PclEventKind::CarriageReturn, 0, {}}; return true;
     case '\n': event = {PclEventKind::LineFeed, 0, {}}; return true;

@@ -55,6 +55,7 @@ struct PclParser {
   uint64_t dataLeft = 0;      // bytes of data still to come
   bool dataEndsSequence = false;  // the data belonged to the sequence's last parameter
   uint64_t skipped = 0;       // escape sequences skipped, malformed ones included
+  uint64_t controlBytes = 0;  // bytes 0-31 between sequences other than ESC and the five obeyed
 };
 
 // Takes bytes from the front of `input` until one event is found; false when `input` ran out

@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
 #include "pclpreview/cairo_render.h"
+#include "pclpreview/input_format.h"
 #include "pclpreview/paper.h"
 #include "pclpreview/preview.h"
 #include "pclpreview/text_view.h"
@@ -20,6 +23,7 @@ namespace {
 using pclpreview::ImageKind;
 
 constexpr int kUsageError = 2;
+constexpr size_t kReadSize = 64 * 1024;
 
 // Lines of at most 79 columns, so that the help reads on an 80-column terminal.
 constexpr const char* kHelp =
@@ -95,6 +99,29 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
+// The stream's first bytes, until they tell whether it is another format: a pipe may hand them
+// over in pieces, and a stream that comes slowly is not held up once they rule that out.
+std::vector<uint8_t> readHead(int fd, const std::string& name) {
+  std::vector<uint8_t> head(pclpreview::kSignatureBytes);
+  size_t got = 0;
+  while (got < head.size() && pclpreview::mayBeginForeignFormat({head.data(), got})) {
+    size_t n = os::readSome(fd, head.data() + got, head.size() - got, name);
+    if (n == 0) break;
+    got += n;
+  }
+  head.resize(got);
+  return head;
+}
+
+// A file given by mistake (a PDF, a program, an image) is refused before any output is made.
+void refuseForeignFormat(const std::vector<uint8_t>& head, const std::string& name) {
+  std::string_view format = pclpreview::foreignFormat(head);
+  if (format.empty()) return;
+  os::fatalIoError(os::kInvalidData,
+                   name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
+                   os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,22 +137,29 @@ int main(int argc, char** argv) {
   std::string inputName = fromStdin ? "standard input" : options.input;
   int fd = fromStdin ? STDIN_FILENO : os::openForReading(options.input.c_str());
 
+  const std::vector<uint8_t> head = readHead(fd, inputName);
+  refuseForeignFormat(head, inputName);
+
   pclpreview::CairoOutput image;
   if (!options.output.empty())
     pclpreview::openCairoOutput(image, options.outputKind, options.output, geometry);
 
   std::string text;
-  pclpreview::StreamStats stats =
-      pclpreview::layoutStream(fd, inputName, geometry, [&](const pclpreview::Page& page) {
-        if (!options.output.empty()) pclpreview::renderPage(image, page);
-        if (options.text) {
-          text.clear();
-          if (page.number > 1) text += pclpreview::kPageSeparator;
-          text += pclpreview::pageText(page);
-          os::writeAll(STDOUT_FILENO, text.data(), text.size(), os::IoKind::Write,
-                       "standard output");
-        }
-      });
+  const pclpreview::PageSink sink = [&](const pclpreview::Page& page) {
+    if (!options.output.empty()) pclpreview::renderPage(image, page);
+    if (options.text) {
+      text.clear();
+      if (page.number > 1) text += pclpreview::kPageSeparator;
+      text += pclpreview::pageText(page);
+      os::writeAll(STDOUT_FILENO, text.data(), text.size(), os::IoKind::Write, "standard output");
+    }
+  };
+  pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(geometry);
+  pclpreview::feedLayoutRun(*run, head, sink);
+  std::vector<uint8_t> buffer(kReadSize);
+  while (size_t n = os::readSome(fd, buffer.data(), buffer.size(), inputName))
+    pclpreview::feedLayoutRun(*run, {buffer.data(), n}, sink);
+  pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, sink);
 
   if (!fromStdin) os::closeFile(fd, os::IoKind::Read, inputName);
   if (!options.output.empty()) pclpreview::closeCairoOutput(image);

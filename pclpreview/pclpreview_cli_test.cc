@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +233,130 @@ TEST_F(PclpreviewProgram, WritesEachPageWhenItEnds) {
   EXPECT_EQ(rest, "\f B\n");
   close(out);
   EXPECT_EQ(s.waitExit(kLong), 0) << s.stderrText();
+}
+
+// Everything in the test's folder but the names given.
+std::set<std::string> othersIn(const std::string& dir, std::set<std::string> known) {
+  std::set<std::string> others;
+  for (const std::string& name : testsupport::directoryEntries(dir))
+    if (!known.contains(name)) others.insert(name);
+  return others;
+}
+
+// A file of another format, given by mistake, is refused in one plain line with the DOS error for
+// invalid data, before any output is made: an earlier output file stays as it was. The files are
+// made by their own makers: pclpreview's own PDF, gzip, and the program itself.
+TEST_F(PclpreviewProgram, OtherFormatsAreRefused) {
+  const std::string job = fixture("job.pcl", "\x1b(10U A\f");
+  const std::string madePdf = dir_ + "/made.pdf";
+  ASSERT_EQ(run({"-o", madePdf, job}).exitCode, 0);
+  const std::string gzip = "gzip -k '" + job + "'";
+  ASSERT_EQ(std::system(gzip.c_str()), 0) << gzip;
+  const std::string program = e2e::programPath("pclpreview");
+  const std::string earlier = fixture("out.pdf", "an earlier PDF");
+  // Columns: the input file, whether it comes on standard input, what it is said to be.
+  struct Case {
+    std::string input;
+    bool onStandardInput;
+    std::string format;
+  };
+  const Case cases[] = {
+      {program, false, "an ELF program or library"},
+      {madePdf, false, "a PDF document"},
+      {job + ".gz", true, "gzip-compressed data"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& output :
+         {std::vector<std::string>{"-o", earlier}, std::vector<std::string>{"--text"}}) {
+      SCOPED_TRACE(c.input + " " + output.front());
+      std::vector<std::string> args = output;
+      if (!c.onStandardInput) args.push_back(c.input);
+      Result r = run(args, c.onStandardInput ? c.input : "/dev/null");
+      EXPECT_EQ(r.exitCode, 13);
+      const std::string name = c.onStandardInput ? "standard input" : c.input;
+      EXPECT_EQ(r.err, "pclpreview: " + name + " is " + c.format +
+                           ", not a printer stream (PCL) (give pclpreview the file that qaxprint "
+                           "printed into)\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(testsupport::readFile(earlier), "an earlier PDF");
+      EXPECT_EQ(othersIn(dir_, {"job.pcl", "job.pcl.gz", "made.pdf", "out.pdf"}),
+                std::set<std::string>{});
+    }
+  }
+}
+
+// A stream that holds no printer command and is mostly control codes is laid out all the same,
+// with a warning; a printer stream, with its control-range glyphs, and a text get none.
+TEST_F(PclpreviewProgram, AStreamOfControlCodesIsWarnedAbout) {
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i % 3 == 0 ? 'x' : i % 7);
+  // Columns: the input, whether the warning comes.
+  const std::pair<std::string, bool> rows[] = {
+      {binary, true},
+      {"\x1b(10U" + binary, false},
+      {" \x1b(10U\x10 \x1a \x1e\x1f\x1b(12U\xb8\x1b(10U\r\n\f", false},
+      {"a text\r\nof two lines\r\n", false},
+  };
+  for (const auto& [bytes, warned] : rows) {
+    Result r = run({"--text"}, fixture("in.pcl", bytes));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.find("pclpreview: the stream holds no printer command, and ") !=
+                  std::string::npos,
+              warned)
+        << r.err;
+  }
+  Result r = run({"--text"}, fixture("in.pcl", binary));
+  EXPECT_NE(r.err.find(" of its 3000 bytes are control codes the printer does not obey: it does "
+                       "not look like a printer stream (PCL)\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// A run that fails or is ended leaves no part-written or empty output file: the PDF is renamed to
+// its name only once it is whole, each PNG page once it is; an earlier file stays as it was.
+TEST_F(PclpreviewProgram, AFailedRunLeavesNoPartOfAFile) {
+  // The second of three PNG pages cannot be made: the first is whole, nothing else is there.
+  const std::string pages = fixture("pages.pcl", "one\ftwo\fthree\f");
+  std::filesystem::create_directory(dir_ + "/page-2.png");
+  Result png = run({"-o", dir_ + "/page.png", pages});
+  EXPECT_NE(png.exitCode, 0);
+  EXPECT_NE(png.err.find("pclpreview: cannot create " + dir_ + "/page-2.png"), std::string::npos)
+      << png.err;
+  EXPECT_EQ(testsupport::readPng(dir_ + "/page-1.png").error, "");
+  EXPECT_EQ(othersIn(dir_, {"pages.pcl", "page-1.png", "page-2.png"}), std::set<std::string>{});
+
+  // A PDF under way when a signal ends the program: the earlier PDF stays, nothing else is left.
+  const std::string earlier = fixture("out.pdf", "an earlier PDF");
+  const std::string input = dir_ + "/in.fifo";
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  e2e::RunOptions options;
+  options.argv = {e2e::programPath("pclpreview"), "-o", earlier};
+  options.stdinPath = input;
+  e2e::Session s(options);
+  int in = -1;
+  ASSERT_TRUE(s.waitUntil([&] {
+    in = open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return in >= 0;
+  }));
+  ASSERT_EQ(write(in, "\x1b(10UA\f", 8), 8);
+  const std::set<std::string> known = {"pages.pcl", "page-1.png", "page-2.png", "out.pdf",
+                                       "in.fifo"};
+  // The PDF is written under its temporary name meanwhile.
+  EXPECT_TRUE(s.waitUntil([&] { return othersIn(dir_, known).size() == 1; }, kLong));
+  s.sendSignal(SIGTERM);
+  EXPECT_EQ(s.waitExit(kLong), 128 + SIGTERM);
+  close(in);
+  EXPECT_EQ(testsupport::readFile(earlier), "an earlier PDF");
+  EXPECT_EQ(othersIn(dir_, known), std::set<std::string>{});
+
+  // The same run to its end replaces the earlier PDF, and keeps its permissions.
+  ASSERT_EQ(chmod(earlier.c_str(), 0640), 0);
+  const std::string job = fixture("job.pcl", "\x1b(10UA\f");
+  EXPECT_EQ(run({"-o", earlier, job}).exitCode, 0);
+  EXPECT_EQ(pageCount(pdfInfo(earlier)), 1);
+  struct stat st;
+  ASSERT_EQ(stat(earlier.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {

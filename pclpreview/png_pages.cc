@@ -14,6 +14,7 @@
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "pclpreview/output_files.h"
 
 namespace pclpreview {
 namespace {
@@ -194,9 +195,9 @@ void runEncoder(PngPages& pages) {
 
 void writeJob(const PngJob& job) {
   if (job.png.empty()) os::fatalError(1, "cannot write a PNG image: out of memory");
-  int fd = os::createFile(job.path.c_str());
+  int fd = createOutputFile(job.path);
   os::writeAll(fd, job.png.data(), job.png.size(), os::IoKind::Write, job.path);
-  os::closeFile(fd, os::IoKind::Write, job.path);
+  closeOutputFile(fd, job.path);
 }
 
 // Writes the oldest pages while they are done, and waits for them while more than `keep` are

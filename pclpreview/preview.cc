@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "os/files.h"
 #include "pclpreview/pcl_parser.h"
 #include "pclpreview/text_view.h"
 
@@ -16,12 +15,6 @@ struct LayoutRun {
 
 void LayoutRunDeleter::operator()(LayoutRun* run) const { delete run; }
 
-namespace {
-
-constexpr size_t kReadSize = 64 * 1024;
-
-}  // namespace
-
 // A page is 100 kB of cells: too big for the stack.
 LayoutRunPtr startLayoutRun(const PageGeometry& geometry) {
   LayoutRunPtr run(new LayoutRun());
@@ -32,24 +25,20 @@ LayoutRunPtr startLayoutRun(const PageGeometry& geometry) {
 void feedLayoutRun(LayoutRun& run, std::span<const uint8_t> bytes, const PageSink& sink) {
   run.stats.bytes += bytes.size();
   PclEvent event;
-  while (nextPclEvent(run.parser, bytes, event)) applyEvent(run.layout, event, sink);
+  while (nextPclEvent(run.parser, bytes, event)) {
+    if (event.kind == PclEventKind::SelectSet || event.kind == PclEventKind::Reset)
+      ++run.stats.commands;
+    applyEvent(run.layout, event, sink);
+  }
 }
 
 StreamStats finishLayoutRun(LayoutRun& run, const PageSink& sink) {
   finishLayout(run.layout, sink);
   run.stats.skipped = run.parser.skipped;
+  run.stats.controlBytes = run.parser.controlBytes;
   run.stats.truncated = endsInsideSequence(run.parser);
   run.stats.pages = run.layout.pagesPut;
   return run.stats;
-}
-
-StreamStats layoutStream(int fd, std::string_view name, const PageGeometry& geometry,
-                         const PageSink& sink) {
-  auto run = startLayoutRun(geometry);
-  auto buffer = std::make_unique<uint8_t[]>(kReadSize);
-  while (size_t n = os::readSome(fd, buffer.get(), kReadSize, name))
-    feedLayoutRun(*run, {buffer.get(), n}, sink);
-  return finishLayoutRun(*run, sink);
 }
 
 StreamStats layoutBytes(std::span<const uint8_t> bytes, const PageGeometry& geometry,
@@ -68,8 +57,17 @@ std::string textView(std::span<const uint8_t> bytes, Paper paper) {
   return out;
 }
 
+bool looksLikeNoPrinterStream(const StreamStats& stats) {
+  return stats.commands == 0 && stats.controlBytes > stats.bytes / 4;
+}
+
 std::string streamWarnings(const StreamStats& stats) {
   std::string out;
+  if (looksLikeNoPrinterStream(stats))
+    out += "pclpreview: the stream holds no printer command, and " +
+           std::to_string(stats.controlBytes) + " of its " + std::to_string(stats.bytes) +
+           " bytes are control codes the printer does not obey: it does not look like a printer "
+           "stream (PCL)\n";
   if (stats.bytes == 0) out += "pclpreview: the stream is empty: one empty page\n";
   if (stats.truncated) out += "pclpreview: the stream ends inside an escape sequence\n";
   if (stats.skipped > 0)

@@ -14,6 +14,8 @@ namespace pclpreview {
 struct StreamStats {
   uint64_t bytes = 0;     // bytes read
   uint64_t skipped = 0;   // escape sequences skipped
+  uint64_t commands = 0;  // printer commands obeyed: symbol-set selections and resets
+  uint64_t controlBytes = 0;  // control codes between sequences that the printer does not obey
   bool truncated = false; // the stream ended inside an escape sequence
   int pages = 0;          // pages handed to the sink
 };
@@ -31,17 +33,16 @@ void feedLayoutRun(LayoutRun& run, std::span<const uint8_t> bytes, const PageSin
 // The end of the stream: the last page goes to `sink`.
 StreamStats finishLayoutRun(LayoutRun& run, const PageSink& sink);
 
-// Reads the stream from `fd` (named `name` in messages) to its end and hands every page to `sink`
-// as soon as it ends; ends the program on a read error.
-StreamStats layoutStream(int fd, std::string_view name, const PageGeometry& geometry,
-                         const PageSink& sink);
-
-// The same for a stream in memory.
+// Lays out a whole stream in memory, handing every page to `sink` as soon as it ends.
 StreamStats layoutBytes(std::span<const uint8_t> bytes, const PageGeometry& geometry,
                         const PageSink& sink);
 
 // The text view of a whole stream: the pages' texts separated by form feeds.
 std::string textView(std::span<const uint8_t> bytes, Paper paper);
+
+// A stream that holds no printer command and is more than a quarter control codes the printer
+// does not obey (NUL and the like, which text never holds) looks like no printer stream at all.
+bool looksLikeNoPrinterStream(const StreamStats& stats);
 
 // What standard error is told about the stream, one line each, "" when all was well.
 std::string streamWarnings(const StreamStats& stats);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs a command (the IPP tests) where ippeveprinter can start: it registers with avahi-daemon over
-# the D-Bus system bus, and ends at once without them. Where no avahi-daemon runs, a private system
-# bus (where none answers) and a private avahi-daemon, on the loopback interface only, are started
-# for the command and stopped by their pids after it. The command's exit status is the script's;
-# when the services cannot be started the script fails and says why.
+# Runs a command (the IPP tests) where ippeveprinter can start: it registers its printers with
+# avahi-daemon over the D-Bus system bus (DBUS_SYSTEM_BUS_ADDRESS, else the machine's), and ends
+# at once when no avahi-daemon answers there. An avahi-daemon that runs on some other bus is of no
+# use, so the test is whether one answers on the bus the command will use. Where none does, a
+# private system bus and a private avahi-daemon, on the loopback interface only, are started for
+# the command and stopped by their pids after it; the daemon gets a /run/avahi-daemon of its own
+# (in a mount namespace of its own), so that one running elsewhere does not keep it from starting.
+# The command's exit status is the script's; when the services cannot be started the script fails
+# and says why.
 set -uo pipefail
 
 fail() {
@@ -43,15 +47,23 @@ bus_answers() {
     org.freedesktop.DBus.GetId >/dev/null 2>&1
 }
 
-if ! avahi-daemon --check 2>/dev/null; then
-  for tool in dbus-daemon dbus-send avahi-daemon ippeveprinter; do
+# avahi-daemon's state on the command's system bus, as ippeveprinter asks for it: 2 is running.
+avahi_answers() {
+  dbus-send --system --print-reply --reply-timeout=2000 --dest=org.freedesktop.Avahi / \
+    org.freedesktop.Avahi.Server.GetState 2>/dev/null | grep -q 'int32 2'
+}
+
+if ! avahi_answers; then
+  for tool in dbus-daemon dbus-send avahi-daemon ippeveprinter unshare; do
     command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
       fail "$tool is not installed: run scripts/install-deps.sh"
   done
+  bus=${DBUS_SYSTEM_BUS_ADDRESS:-"the machine's system bus"}
   [ "$(id -u)" -eq 0 ] ||
-    fail "no avahi-daemon runs, and only root can start one: start avahi-daemon or test as root"
-  if ! bus_answers; then
-    cat >"$work/bus.conf" <<EOF
+    fail "no avahi-daemon answers on $bus," \
+      "and only root can start one: start avahi-daemon there, point DBUS_SYSTEM_BUS_ADDRESS" \
+      "at the bus of one that runs, or test as root"
+  cat >"$work/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -66,11 +78,10 @@ if ! avahi-daemon --check 2>/dev/null; then
   </policy>
 </busconfig>
 EOF
-    dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile 2>"$work/dbus.log" &
-    started+=($!)
-    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
-    await bus_answers || fail "the private D-Bus system bus does not start: $(cat "$work/dbus.log")"
-  fi
+  dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile 2>"$work/dbus.log" &
+  started+=($!)
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+  await bus_answers || fail "the private D-Bus system bus does not start: $(cat "$work/dbus.log")"
   cat >"$work/avahi.conf" <<EOF
 [server]
 use-ipv4=yes
@@ -83,11 +94,17 @@ publish-addresses=no
 publish-hinfo=no
 publish-workstation=no
 EOF
-  /usr/sbin/avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
+  # avahi-daemon refuses to start while its pid file names a running one: the private daemon
+  # writes its own into a fresh /run/avahi-daemon that only it sees. The shell execs the daemon,
+  # so that the pid started is the daemon's.
+  mkdir -p /run/avahi-daemon || fail "cannot make /run/avahi-daemon"
+  unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o mode=0755 hp48tools-avahi /run/avahi-daemon && exec "$@"' sh \
+    /usr/sbin/avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
     >"$work/avahi.log" 2>&1 &
   started+=($!)
-  await avahi-daemon --check 2>/dev/null ||
-    fail "avahi-daemon does not start: $(cat "$work/avahi.log")"
+  await avahi_answers ||
+    fail "avahi-daemon does not start on $DBUS_SYSTEM_BUS_ADDRESS: $(cat "$work/avahi.log")"
 fi
 
 "$@"

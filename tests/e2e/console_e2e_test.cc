@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -545,6 +547,56 @@ TEST(ConsoleE2e, ProgramsWithoutATerminalNameThemselves) {
     EXPECT_NE(r.exitCode, 0) << name;
     EXPECT_EQ(r.stderrText.rfind(name + ": ", 0), 0u) << r.stderrText;
     EXPECT_EQ(r.stdoutText, "") << name;
+  }
+}
+
+// A terminal whose type says it cannot place the cursor (an editor's shell buffer has TERM=dumb,
+// an entry without cup says so too) gets nothing: one plain line on standard error, exit code 1,
+// before the printer or any file is touched. A type terminfo does not know is taken as an ANSI
+// terminal, as the emulators without an entry on this machine are.
+TEST(ConsoleE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  testsupport::TempDir dir("console_e2e_term");
+  const std::string folder = dir.path().string();
+  testsupport::writeFile(dir.path() / "entry.src",
+                         "hp48-glass|a glass teletype,\n\tam, cols#80,\n");
+  const bool tic = std::system(("tic -o '" + folder + "' '" + folder +
+                                "/entry.src' >/dev/null 2>&1").c_str()) == 0;
+  // Columns: the environment, whether the program is refused.
+  struct Case {
+    std::vector<std::string> env;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{"TERM=dumb"}, true},
+      {{"TERM=hp48-glass", "TERMINFO=" + folder}, tic},
+      {{"TERM=hp48-unknown-emulator", "TERMINFO=" + folder}, false},
+  };
+  for (const std::string name : {"qaxprint", "lcdpage"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + " with " + c.env.front());
+      RunOptions o;
+      o.argv = {programPath(name), "NAME"};
+      o.env = c.env;
+      o.env.push_back("LPT1=/dev/null");
+      o.cwd = folder;
+      Session s(o);
+      if (!c.refused) {
+        ASSERT_TRUE(s.waitForText(name == "qaxprint" ? "Wrong file parameter"
+                                                     : "Creating HP program NAME..."))
+            << s.screenText();
+        s.sendSignal(SIGTERM);
+        s.waitExit();
+        continue;
+      }
+      ASSERT_EQ(s.waitExit(), 1) << s.screenText();
+      const std::string type = c.env.front().substr(5);
+      EXPECT_EQ(s.stderrText(), name + ": the terminal (TERM=" + type +
+                                    ") cannot place the cursor, which the screen needs; run " +
+                                    name + " in a terminal emulator or on the Linux console\n");
+      EXPECT_EQ(s.terminalOutput(), "");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "NAME"));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -127,8 +128,34 @@ TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 0);
   EXPECT_EQ(s.cursorColumn(), 1);
-  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(s.cursorRow(), 17);  // under the box's bottom border on row 16
   EXPECT_EQ(readFile(dir_ + "/abcdefghijk"), kHead + kTail);
+}
+
+// A help option, anywhere on the command line, shows how to use the program at the cursor and
+// ends it with exit code 2; no file is made, the name of none is asked for.
+TEST_F(LcdpageTest, HelpOptionShowsUsage) {
+  const std::string path = std::filesystem::canonical(e2e::programPath("lcdpage")).string();
+  const std::vector<std::vector<std::string>> asks = {{"/?"}, {"--help"}, {"/HELP"}, {"a", "/h"}};
+  for (const auto& params : asks) {
+    SCOPED_TRACE(params.back());
+    e2e::RunOptions o = lcdpage(params);
+    o.initialScreen = "\x1b[4;1H$ lcdpage\r\n";
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(), 2) << s.screenText();
+    EXPECT_EQ(s.rowText(4), row("$ lcdpage", 9));
+    EXPECT_EQ(s.rowText(5), row("", 0));
+    EXPECT_EQ(s.rowText(6).rfind("LCD-PAGE: a display page for the HP48SX", 0), 0u) << s.rowText(6);
+    // The path may make the line wrap.
+    const std::string syntax = "Syntax:     " + path + " [Name]";
+    std::string shown;
+    for (int r = 8; shown.size() < syntax.size(); ++r) shown += s.rowText(r);
+    EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
+    EXPECT_EQ(shown.find_first_not_of(' ', syntax.size()), std::string::npos) << shown;
+    EXPECT_NE(s.screenText().find("Keys are read from the terminal"), std::string::npos);
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
+  }
 }
 
 TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
@@ -143,7 +170,7 @@ TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
   EXPECT_EQ(s.rowText(16), row(kBottomBorder, 24));
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(s.cursorRow(), 17);  // under the box's bottom border on row 16
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{" x y"});
 }
 
@@ -321,7 +348,7 @@ TEST_F(LcdpageTest, ALongNameIsCut) {
   EXPECT_EQ(s.rowText(16), row(kBottomBorder, 24));
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(s.cursorRow(), 16);
+  EXPECT_EQ(s.cursorRow(), 17);  // under the box's bottom border on row 16
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{std::string(79, 'q')});
 }
 

@@ -24,8 +24,8 @@ using testsupport::splitLines;
 constexpr std::chrono::seconds kLong(30);
 
 // What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
-// character (\133 is Σ, as the calculator's mnemonic \GS). \v/ is a root sign with the bar beside
-// it.
+// character (\133 is Σ, as the calculator's mnemonic \GS), but for the calculator's β, which the
+// printer prints as PC-8's ß. \v/ is a root sign with the bar beside it.
 // Columns: escape in the transfer form, the text on paper.
 struct Escape {
   const char* escape;
@@ -45,8 +45,12 @@ constexpr Escape kEscapes[] = {
     {"\\:-", "÷"},
     {"\\169", "©"},
     {"\\133", "Σ"},
+    {"\\pi", "π"},
+    {"\\Ga", "α"},
+    {"\\Gb", "ß"},
+    {"\\<=", "≤"},
 };
-static_assert(std::size(kEscapes) == 13);
+static_assert(std::size(kEscapes) == 17);
 
 // The line as the page shows it, escapes read from left to right as the printer's job takes them.
 std::string onPaper(const std::string& line) {
@@ -125,6 +129,31 @@ TEST_F(Listings, ProjectListingsOnPaper) {
   const std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
   ASSERT_GE(listings.size(), 3u) << DATA_DIR;
   for (const fs::path& file : listings) expectOnPaper(file);
+}
+
+// The listings the README's examples print, as they ship.
+TEST_F(Listings, ExampleListingsOnPaper) {
+  const std::vector<fs::path> listings = testsupport::listingsIn(EXAMPLES_DIR);
+  ASSERT_GE(listings.size(), 2u) << EXAMPLES_DIR;
+  for (const fs::path& file : listings) expectOnPaper(file);
+}
+
+// The README's first example as it is written, "qaxprint clock" in the examples' folder: the
+// listing from its head marker on.
+TEST_F(Listings, ReadmeExampleAsWritten) {
+  const fs::path printed = dir_ / "listing.pcl";
+  e2e::RunOptions print;
+  print.argv = {e2e::programPath("qaxprint"), "clock"};
+  print.env = {"LPT1=" + printed.string()};
+  print.cwd = EXAMPLES_DIR;
+  e2e::Session s(print);
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  e2e::RunOptions preview;
+  preview.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
+  preview.stdinPath = printed.string();
+  e2e::DetachedResult r = e2e::runWithoutTerminal(preview, kLong);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stdoutText.rfind(" /V CLOCK 1.0\n", 0), 0u) << r.stdoutText;
 }
 
 // Listings in each form users have them (LF line ends, raw transfers with T(0) and T(2), UTF-8

@@ -123,6 +123,41 @@ void expectOperatorPrompt(const e2e::Session& s) {
   EXPECT_FALSE(s.cell(35, 17).blink);
 }
 
+// The row after a line of `length` characters written from column 1 and ended, as this console
+// wraps it: the cursor moves on as soon as a row's last column is written, so a line that fills
+// whole rows leaves one more row empty after its line end.
+int rowAfterLine(int row, size_t length) { return row + static_cast<int>(length / 80) + 1; }
+
+// The syntax screen from its title on row 6, the program's own path named as `path`.
+void expectSyntaxScreen(const e2e::Session& s, const std::string& path) {
+  EXPECT_EQ(s.rowText(6), rowWith(24, "QAX-PRINT  Version 2.1"));
+  EXPECT_EQ(s.rowText(7), kBlankRow);
+  std::string syntax = "Syntax:     " + path + " [File].APP  [+a,+k]";
+  std::string shown;
+  for (int row = 8; shown.size() < syntax.size(); ++row) shown += s.rowText(row);
+  EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
+  int row = rowAfterLine(8, syntax.size());
+  for (int empty = 8 + static_cast<int>((syntax.size() + 79) / 80); empty <= row; ++empty)
+    EXPECT_EQ(s.rowText(empty), kBlankRow) << empty;
+  EXPECT_EQ(s.rowText(row + 1),
+            rowWith(1, "Option:  +a  activate the date and Author-Message in the listing."));
+  EXPECT_EQ(s.rowText(row + 2),
+            rowWith(10, "+k  prints the listing with the QAX-head from the QAX-programm."));
+  EXPECT_EQ(s.rowText(row + 3), kBlankRow);
+  EXPECT_EQ(s.rowText(row + 4), kBlankRow);
+  EXPECT_EQ(s.rowText(row + 7),
+            "alle Zeichen übersetzt, da dieses Programm speziell für den Drucker" +
+                std::string(13, ' '));
+  EXPECT_EQ(s.rowText(row + 8), rowWith(1, " HP Deskjet 500C geschrieben wurde."));
+  EXPECT_TRUE(s.cell(2, row + 8).fg == 11 ||
+              (s.cell(2, row + 8).fg == 3 && s.cell(2, row + 8).bold));
+  EXPECT_FALSE(s.cell(2, row + 8).blink);
+  EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
+  // The credit fills the row to its last column: the console is on the next row already.
+  EXPECT_EQ(s.rowText(row + 9), rowWith(66, "hp48tools, 2026"));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 // The syntax screen is written at the cursor, below what the shell left there, whatever came
 // before the help option.
 TEST_F(Qaxprint, SyntaxScreen) {
@@ -136,31 +171,32 @@ TEST_F(Qaxprint, SyntaxScreen) {
     e2e::Session s(o);
     ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText();
     EXPECT_EQ(s.rowText(4), rowWith(1, "$ qaxprint"));
-    EXPECT_EQ(s.rowText(6), rowWith(24, "QAX-PRINT  Version 2.1"));
-    EXPECT_EQ(s.rowText(7), kBlankRow);
-    std::string syntax = "Syntax:     " + path + " [File].APP  [+a,+k]";
-    std::string shown;
-    for (int row = 8; shown.size() < syntax.size(); ++row) shown += s.rowText(row);
-    EXPECT_EQ(shown.substr(0, syntax.size()), syntax);
-    int row = 8 + static_cast<int>((syntax.size() + 79) / 80);
-    EXPECT_EQ(s.rowText(row + 1),
-              rowWith(1, "Option:  +a  activate the date and Author-Message in the listing."));
-    EXPECT_EQ(s.rowText(row + 2),
-              rowWith(10, "+k  prints the listing with the QAX-head from the QAX-programm."));
-    EXPECT_EQ(s.rowText(row + 3), kBlankRow);
-    EXPECT_EQ(s.rowText(row + 4), kBlankRow);
-    EXPECT_EQ(s.rowText(row + 7),
-              "alle Zeichen übersetzt, da dieses Programm speziell für den Drucker" +
-                  std::string(13, ' '));
-    EXPECT_EQ(s.rowText(row + 8), rowWith(1, " HP Deskjet 500C geschrieben wurde."));
-    EXPECT_TRUE(s.cell(2, row + 8).fg == 11 ||
-                (s.cell(2, row + 8).fg == 3 && s.cell(2, row + 8).bold));
-    EXPECT_FALSE(s.cell(2, row + 8).blink);
-    EXPECT_EQ(s.cell(18, row + 8).fg, s.cell(1, row + 1).fg);
-    // The credit fills the row to its last column: the console is on the next row already.
-    EXPECT_EQ(s.rowText(row + 9), rowWith(66, "hp48tools, 2026"));
-    EXPECT_TRUE(s.terminalRestored());
+    expectSyntaxScreen(s, path);
     EXPECT_EQ(readFile(printerPath_), "");
+  }
+}
+
+// The syntax line names the program's own path, so its length depends on where the program lies:
+// a copy of the program at a path that makes the line one column short of whole rows, whole rows
+// (the console's wrap then leaves a row empty) and one column more.
+TEST_F(Qaxprint, SyntaxScreenWhereverTheProgramLies) {
+  const std::string around = "Syntax:     " + std::string(" [File].APP  [+a,+k]");
+  const fs::path folder = fs::canonical(dir_);
+  // The shortest whole-row line that leaves room for the folder and a name of its own.
+  const size_t wholeRows = (around.size() + folder.string().size() + 10) / 80 * 80 + 80;
+  for (size_t lineLength : {wholeRows - 1, wholeRows, wholeRows + 1}) {
+    SCOPED_TRACE("a syntax line of " + std::to_string(lineLength) + " columns");
+    const size_t nameLength = lineLength - around.size() - folder.string().size() - 1;
+    const fs::path copy = folder / std::string(nameLength, 'q');
+    ASSERT_EQ(copy.string().size() + around.size(), lineLength);
+    fs::copy_file(e2e::programPath("qaxprint"), copy, fs::copy_options::overwrite_existing);
+    e2e::RunOptions o = options({"/?"});
+    o.argv.front() = copy.string();
+    o.initialScreen = "\x1b[4;1H$ qaxprint\r\n";
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText();
+    expectSyntaxScreen(s, copy.string());
+    fs::remove(copy);
   }
 }
 
@@ -281,6 +317,80 @@ TEST_F(Qaxprint, NamesFromTheCommandLine) {
       EXPECT_EQ(s.rowText(8), rowWith(33, "File:  " + c.name));
     }
   }
+}
+
+// A name with its extension, as the file list shows it, finds the file when the name with ".APP"
+// appended once more does not, whether it comes from the command line or is typed; the name then
+// stands for the listing as if given without its extension.
+TEST_F(Qaxprint, NameWithItsExtension) {
+  // Columns: the files made, the name (typed when `typed`), the listing printed, the name shown.
+  struct Case {
+    std::vector<std::string> files;
+    std::string name;
+    bool typed;
+    std::string printed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"DEMO.APP"}, "DEMO.APP", false, "DEMO.APP", "DEMO.APP"},
+      {{"DEMO.APP"}, "DEMO.APP", true, "DEMO.APP", "DEMO.APP"},
+      {{"demo.app"}, "Demo.App", false, "demo.app", "Demo.APP"},
+      {{"sub/ONE.APP"}, "SUB/one.app", true, "sub/ONE.APP", "SUB/one.APP"},
+      {{"X.APP", "X.APP.APP"}, "X.APP", false, "X.APP.APP", "X.APP.APP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.typed ? " typed" : " as the parameter"));
+    fs::remove_all(dir_ / "sub");
+    for (const char* old : {"DEMO.APP", "demo.app", "X.APP", "X.APP.APP"}) fs::remove(dir_ / old);
+    fs::remove(printerPath_);
+    for (const std::string& file : c.files) {
+      fs::create_directories((dir_ / file).parent_path());
+      writeFile(dir_ / file, "/V " + file + "\r\n");
+    }
+    e2e::Session s(options(c.typed ? std::vector<std::string>{} : std::vector{c.name}));
+    if (c.typed) {
+      ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+      s.type(c.name + "\r");
+    }
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), " " + kPc8 + "/V " + c.printed + "\r\n" + kEndOfJob);
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Printing the file : " + c.shown));
+    EXPECT_EQ(s.screenText().find("not found"), std::string::npos) << s.screenText();
+  }
+}
+
+// A job into a plain file ends with one line on standard error that names the file as a whole
+// path, however LPT1 named it; a device or a FIFO, which are the printer, get no such line.
+TEST_F(Qaxprint, JobIntoAFileSaysWhere) {
+  writeFile(dir_ / "ONE.APP", "/V 1\r\n");
+  fs::create_directory(dir_ / "out");
+  const std::string whole = fs::canonical(dir_).string() + "/out/garbage";
+  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  // Columns: LPT1, the line on standard error.
+  struct Case {
+    std::string lpt1;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"out/garbage", "qaxprint: the job was appended to " + whole + "\n"},
+      {"./out/../out/garbage", "qaxprint: the job was appended to " + whole + "\n"},
+      {whole, "qaxprint: the job was appended to " + whole + "\n"},
+      {"/dev/null", ""},
+      {"fifo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpt1);
+    if (c.lpt1 == "fifo") {
+      makeFifo();
+      openReader();
+    }
+    e2e::Session s(options({"one"}, c.lpt1 == "fifo" ? fifoPath_.string() : c.lpt1));
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_EQ(s.stderrText(), c.note);
+  }
+  // Each of the three runs into the file appended its job.
+  const std::string job = " " + kPc8 + "/V 1\r\n" + kEndOfJob;
+  EXPECT_EQ(readFile(whole), job + job + job);
 }
 
 // A typed name keeps the prompt's field of 25 characters: of a longer one the first 25 are used,

@@ -174,7 +174,9 @@ TEST_F(FakeIpp, FormatsInAnyLetterCase) {
     ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
     ASSERT_EQ(printer.documents().size(), 1u);
     EXPECT_EQ(printer.documents().front().rfind(row.begins, 0), 0u);
-    if (std::string(row.begins) != "%PDF") EXPECT_TRUE(printer.documents().front() == stream);
+    if (std::string(row.begins) != "%PDF") {
+      EXPECT_TRUE(printer.documents().front() == stream);
+    }
   }
 }
 

@@ -82,9 +82,8 @@ inline std::vector<std::filesystem::path> listingsIn(const std::filesystem::path
 inline void checkSharedSamples(const std::filesystem::path& dir,
                                const std::function<void(const std::filesystem::path&)>& check) {
   if (!std::filesystem::is_directory(dir))
-    GTEST_SKIP() << "no shared sample listings at " << dir.string()
-                 << " (they lie beside the project only in its workplace): the project's own are "
-                    "tried";
+    GTEST_SKIP() << "no extra sample listings at " << dir.string()
+                 << "; the project's own are tried";
   const std::vector<std::filesystem::path> listings = listingsIn(dir);
   ASSERT_FALSE(listings.empty()) << dir.string();
   for (const std::filesystem::path& file : listings) check(file);

@@ -225,7 +225,7 @@ bool IppConnection::followRedirect(const char* location) {
   const std::string kind = os::asciiLowered(scheme);
   const bool secure = kind == "https" || kind == "ipps";
   if ((!secure && kind != "http" && kind != "ipp") || secure != (httpIsEncrypted(http_) != 0)) {
-    reason_ = "a redirect to another scheme";
+    reason_ = "redirected to " + kind;
     return false;
   }
   resource_ = resource;

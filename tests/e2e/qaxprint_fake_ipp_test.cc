@@ -65,20 +65,25 @@ class FakeIpp : public testing::Test {
 };
 
 // A printer whose every answer is a redirect or 204 No Content is not connected: the prompt, with
-// why in the hint line, after a few connections and not thousands; Escape ends the program.
+// why in the hint line, after a few connections and not thousands; Escape ends the program. A
+// redirect from ipp:// to TLS is not followed: the operator chose the scheme.
 TEST_F(FakeIpp, RedirectsAndEmptyAnswersAtTheProbe) {
   struct Row {
     FakeIppOptions::Http http;
     const char* why;
+    const char* redirectScheme = "http";
   };
   const Row rows[] = {
       {FakeIppOptions::Http::Redirect, "too many redirects"},
+      {FakeIppOptions::Http::Redirect, "too many redirects", "ipp"},
+      {FakeIppOptions::Http::Redirect, "redirected to https", "https"},
       {FakeIppOptions::Http::NoContent, "no IPP answer (HTTP 204)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     FakeIppOptions o;
     o.http = row.http;
+    o.redirectScheme = row.redirectScheme;
     FakeIppPrinter printer(o);
     e2e::Session s(options(printer.uri()));
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();

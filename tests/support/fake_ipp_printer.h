@@ -32,6 +32,7 @@ struct FakeIppOptions {
   enum class Http { Ipp, Redirect, NoContent, NeverAnswers };
   Http http = Http::Ipp;
   Http jobQueries = Http::Ipp;  // how Get-Job-Attributes requests are answered
+  std::string redirectScheme = "http";  // of the redirect's Location
   std::vector<std::string> formats = {"application/vnd.hp-PCL"};  // document-format-supported
   std::vector<int> rasterDotsPerInch = {300};  // pwg-raster-document-resolution-supported
   int busyJobs = 0;          // Print-Job requests answered server-error-busy before one is taken
@@ -169,8 +170,9 @@ class FakeIppPrinter {
       switch (isJobQuery(body) ? options_.jobQueries : options_.http) {
         case FakeIppOptions::Http::NeverAnswers: continue;
         case FakeIppOptions::Http::Redirect:
-          writeAll(fd, "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:" +
-                           std::to_string(port_) + "/ipp/other\r\nContent-Length: 0\r\n\r\n");
+          writeAll(fd, "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + options_.redirectScheme +
+                           "://127.0.0.1:" + std::to_string(port_) +
+                           "/ipp/other\r\nContent-Length: 0\r\n\r\n");
           continue;
         case FakeIppOptions::Http::NoContent:
           writeAll(fd, "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");

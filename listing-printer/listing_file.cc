@@ -30,6 +30,7 @@ struct ReaderState {
   size_t next = 0;                          // index of the next byte in buffer
   size_t filled = 0;                        // bytes valid in buffer
   bool exhausted = false;                   // a read gave 0: no byte is left in the file
+  listingReader::OpenCheck check = nullptr;  // run on every file opened; none when null
 };
 ReaderState reader;
 
@@ -113,6 +114,8 @@ std::string resolveListingPath(std::string_view listingName) {
 
 namespace listingReader {
 
+void setOpenCheck(OpenCheck check) { reader.check = check; }
+
 void open(const std::string& path) {
   reader.path = path;
   // Something else put under the name since the existence test must neither block the open (a
@@ -132,6 +135,7 @@ void open(const std::string& path) {
   if (!S_ISREG(st.st_mode))
     os::fatalIoError(os::dosError(EACCES, os::IoKind::Read),
                      "cannot read " + path + ": it is not a regular file", 0, os::codeLocation());
+  if (reader.check) reader.check(path, st);
   reader.fd = fd;
   reader.next = 0;
   reader.filled = 0;

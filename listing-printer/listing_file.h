@@ -1,6 +1,8 @@
 // The application file: finding it by its DOS name, and reading it byte by byte.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,12 @@ std::string resolveListingPath(std::string_view listingName);
 // listingReader: one application file open at a time, read through a buffer. Every operation is
 // checked and ends the program with the fatal I/O error report when it fails.
 namespace listingReader {
+
+// Run by open on the file it has opened, before a byte is read, with the open file's status: it
+// may end the program to refuse the file. The file read is the one checked, whatever the name
+// came to stand for since an earlier look.
+using OpenCheck = void (*)(const std::string& path, const struct stat& file);
+void setOpenCheck(OpenCheck check);
 
 // Opens the file read-only, at its first byte.
 void open(const std::string& path);

@@ -16,6 +16,9 @@ constexpr int kPollMs = 50;  // between two looks at the keyboard while the oper
 // line the row takes, with a blank at each end.
 constexpr int kHintRow = 10;
 constexpr size_t kHintWidth = 78;
+// The row of the job's state at the printer in the job's window (screen row 13), and its width.
+constexpr int kJobStateRow = 4;
+constexpr int kJobStateWidth = 79;
 
 void showOperatorPrompt() {
   console::writeLineEnd();
@@ -51,26 +54,47 @@ void clearLowerScreen() {
 
 }  // namespace
 
+// The operator prompt with where and why, until a key; ESC ends the program with exit code 1.
+void awaitOperator(const printer::Destination& printer) {
+  showOperatorPrompt();
+  showWhereAndWhy(printer);
+  console::flush();
+  while (!console::keyAvailable()) console::waitMs(kPollMs);
+  uint8_t key = console::getKey();
+  console::clearWindow();
+  // The screen is cleared on the way out: standard error keeps the reason, whole.
+  if (key == console::kKeyEscape) {
+    clearLowerScreen();
+    os::fatalError(1, notConnectedLine(printer.name(), printer.notConnectedReason()));
+  }
+}
+
 void probePrinter(printer::Destination& printer) {
   for (;;) {
     // The probe may block for its time-out: the screen must be up to date before it.
     console::flush();
     if (printer.probe(" ")) return;
-    showOperatorPrompt();
-    showWhereAndWhy(printer);
-    console::flush();
-    while (!console::keyAvailable()) console::waitMs(kPollMs);
-    uint8_t key = console::getKey();
-    console::clearWindow();
-    // The screen is cleared on the way out: standard error keeps the reason, whole.
-    if (key == console::kKeyEscape) {
-      clearLowerScreen();
-      os::fatalError(1, notConnectedLine(printer.name(), printer.notConnectedReason()));
-    }
+    awaitOperator(printer);
   }
 }
 
-void finishJob(printer::Destination& printer) { printer.finish(); }
+void finishJob(printer::Destination& printer) {
+  while (!printer.finish()) {
+    console::setWindow(1, 10, 80, 23);
+    console::clearWindow();
+    awaitOperator(printer);
+    probePrinter(printer);
+  }
+}
+
+void showJobAtThePrinter(std::string_view state, int waitedSeconds) {
+  console::moveCursor(1, kJobStateRow);
+  const std::string line = "                  With the printer  : " + std::string(state) + ", " +
+                           std::to_string(waitedSeconds) + " s";
+  console::writeField(line);
+  console::writeField(' ', kJobStateWidth - static_cast<int>(line.size()));
+  console::flush();
+}
 
 void leaveProgram(int exitCode, std::string_view note) {
   clearLowerScreen();

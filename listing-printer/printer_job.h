@@ -15,7 +15,13 @@ namespace listing {
 void probePrinter(printer::Destination& printer);
 
 // Finishes the job on the printer once its last bytes (writeListingJob's end of the job) are sent.
+// A printer that turns the whole job away (busy with another) is not connected: the operator
+// prompt, and the job sent again once a key finds it free.
 void finishJob(printer::Destination& printer);
+
+// While the printer prints the job it has: its state as the printer reports it, and the time
+// waited, on screen row 13 (left empty by the job).
+void showJobAtThePrinter(std::string_view state, int waitedSeconds);
 
 // Clears screen rows 13 to 25 and ends the program with the exit code; a `note` goes to standard
 // error once the terminal is given back.

@@ -223,11 +223,10 @@ void refuseBinaryObject() {
 }
 
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
-// be lost: it is refused before the printer gets its first byte.
-void refusePrinterFile() {
-  const std::string& path = program.listingPath;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !printer::destination().isOwnFile(st)) return;
+// be lost: it is refused at every open, the first before the printer gets a byte, and the job's
+// own, which may find another file under the name after the operator prompt.
+void refusePrinterFile(const std::string& path, const struct stat& file) {
+  if (!printer::destination().isOwnFile(file)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
                    "cannot print " + path + ": it is the file the printer " +
                        std::string(printer::destination().name()) + " writes to",
@@ -253,13 +252,14 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
-  refusePrinterFile();
+  listingReader::setOpenCheck(refusePrinterFile);
   const ListingForm form = examineListing(program.listingPath);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
-  std::string_view fileName = program.listingName;
+  // The queue shows the file as it is named, whatever letter case found it.
+  std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
   printer::Destination& lpt1 = printer::destination();
-  lpt1.setJobName(std::string(fileName) + ".APP");
+  lpt1.setJobName(fileName);
   probePrinter(lpt1);
   // From here on the job is under way: a terminal that goes away must not leave half a page in
   // the printer, as Ctrl-Break must not.
@@ -276,7 +276,9 @@ std::string appendedFileNote() {
                     console::flush();
                   });
   finishJob(lpt1);
-  leaveProgram(0, appendedFileNote());
+  // A job into a file says where it went; an IPP printer may have something to say of the job.
+  const std::string printerNote = lpt1.jobNote();
+  leaveProgram(0, printerNote.empty() ? appendedFileNote() : printerNote);
 }
 
 }  // namespace
@@ -285,7 +287,7 @@ std::string appendedFileNote() {
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
   console::setUp();
-  printer::openPrinter(console::flush);
+  printer::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();
   listing::askListingName();

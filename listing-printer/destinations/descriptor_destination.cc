@@ -74,10 +74,16 @@ bool DescriptorDestination::probe(std::string_view bytes) {
   return false;
 }
 
+void DescriptorDestination::writeFailed(int err, size_t, const std::string& what,
+                                        os::CodeLocation where) {
+  os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
+}
+
 void DescriptorDestination::write(std::string_view bytes, os::CodeLocation where) {
+  size_t written = 0;
   int err = fd_ < 0 ? ENODEV
                     : writeWhole(fd_, call_, bytes, settings_.jobTimeoutMs,
-                                 settings_.beforeBlocking);
+                                 settings_.beforeBlocking, &written);
   if (err == 0) return;
   std::string what = "cannot write to the printer " + name_;
   int dos = os::dosError(err, os::IoKind::Printer);
@@ -86,11 +92,11 @@ void DescriptorDestination::write(std::string_view bytes, os::CodeLocation where
     os::fatalIoError(dos,
                      what + ": it took nothing for " + durationWords(settings_.jobTimeoutMs), 0,
                      where, "check that the printer is switched on, online and has paper");
-  os::fatalIoError(dos, what, err, where);
+  writeFailed(err, bytes.size() - written, what, where);
 }
 
-void DescriptorDestination::finish(os::CodeLocation where) {
-  if (fd_ < 0) return;
+bool DescriptorDestination::finish(os::CodeLocation where) {
+  if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
   std::string what = "cannot finish the job on the printer " + name_;
@@ -99,6 +105,7 @@ void DescriptorDestination::finish(os::CodeLocation where) {
     int err = errno;
     os::fatalIoError(os::dosError(err, os::IoKind::Printer), what, err, where);
   }
+  return true;
 }
 
 }  // namespace printer

@@ -18,7 +18,7 @@ class DescriptorDestination : public Destination {
   std::string_view name() const override { return name_; }
   bool probe(std::string_view bytes) override;
   void write(std::string_view bytes, os::CodeLocation where = os::codeLocation()) override;
-  void finish(os::CodeLocation where = os::codeLocation()) override;
+  bool finish(os::CodeLocation where = os::codeLocation()) override;
   std::string_view notConnectedReason() const override { return notConnected_; }
 
  protected:
@@ -36,6 +36,10 @@ class DescriptorDestination : public Destination {
   virtual std::string openHint(int err) const = 0;
   // Records why the printer is not connected.
   virtual void setNotConnected(int err);
+  // Ends the program for a write of the job that failed with `err`, `unsent` of its bytes not
+  // taken; `what` names the write.
+  [[noreturn]] virtual void writeFailed(int err, size_t unsent, const std::string& what,
+                                        os::CodeLocation where);
 
   // Ends the program when the open failed at start for a reason other than a missing printer.
   // Later, at a probe, every failure only means that the printer is still not ready. -1.

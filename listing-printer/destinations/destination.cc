@@ -39,7 +39,7 @@ PrinterState state;
 
 // The job's time-out from QAXPRINT_TIMEOUT_MS (for a slow printer, or a test that wants failures
 // soon), the probe's and the drain's from it.
-Settings readSettings(BeforeBlocking beforeBlocking) {
+Settings readSettings(BeforeBlocking beforeBlocking, ShowJobState showJobState) {
   int jobMs = kJobTimeoutMs;
   const char* value = std::getenv(kTimeoutVariable);
   if (value && *value) {
@@ -52,7 +52,7 @@ Settings readSettings(BeforeBlocking beforeBlocking) {
                        0, os::codeLocation());
   }
   return {std::max(1, jobMs / kProbeShare), jobMs, std::max(1, jobMs / kDrainShare),
-          beforeBlocking};
+          beforeBlocking, showJobState};
 }
 
 // A scheme ("lpd://") that is none of the destinations qaxprint knows: taken as a file path, it
@@ -80,12 +80,14 @@ std::unique_ptr<Destination> openNamed(std::string_view lpt1, const Settings& se
 
 void Destination::setJobName(std::string_view) {}
 
-Destination& openPrinter(BeforeBlocking beforeBlocking) {
+std::string Destination::jobNote() const { return {}; }
+
+Destination& openPrinter(BeforeBlocking beforeBlocking, ShowJobState showJobState) {
   // A print server or FIFO reader that goes away must show as a write error, not kill us.
   os::ignoreSigpipe();
   delete state.open;
   state.open = nullptr;
-  Settings settings = readSettings(beforeBlocking);
+  Settings settings = readSettings(beforeBlocking, showJobState);
   const char* lpt1 = std::getenv("LPT1");
   state.open = openNamed(lpt1 && *lpt1 ? lpt1 : kDefaultDevice, settings).release();
   return *state.open;

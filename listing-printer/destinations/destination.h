@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 
 #include "listing-printer/byte_sink.h"
@@ -18,6 +19,10 @@ namespace printer {
 // Run before a write that has to wait for the printer, so that the caller can bring what it shows
 // up to date first; the destination itself knows nothing of a screen.
 using BeforeBlocking = void (*)();
+
+// Run while a printer that has the whole job prints it, again whenever the program looks: the
+// job's state as the printer reports it ("processing"), and how long the program has waited.
+using ShowJobState = void (*)(std::string_view state, int waitedSeconds);
 
 // One kind of printer. Its write (listing::ByteSink) is one write operation of the job: a failure,
 // or a write the printer does not accept within the job's time-out, ends the program with the
@@ -40,8 +45,14 @@ class Destination : public listing::ByteSink {
   // Ends the job: a print server is told the job is complete, and the job counts as printed only
   // once the server has taken all of it (a reset, or bytes it leaves untaken, is a device write
   // fault, 160); a device or file is closed with its result checked, which ends the job's lock; an
-  // IPP printer is waited for until it has printed the job.
-  virtual void finish(os::CodeLocation where = os::codeLocation()) = 0;
+  // IPP printer is waited for until it has printed the job. False when the printer turned the
+  // whole job away for now (an IPP printer busy with another job): it is not connected, and the
+  // next probe that succeeds sends the job again from its start, up to where it was finished.
+  virtual bool finish(os::CodeLocation where = os::codeLocation()) = 0;
+
+  // What the user should know of the finished job once the program ends, in a few words; empty
+  // for nothing (an IPP printer that no longer reports a job it had whole).
+  virtual std::string jobNote() const;
 
   // Why the last open or probe found the printer not connected, in a few plain words
   // ("no such device", "busy: another job is printing", "connection refused"); empty when it is.
@@ -58,8 +69,9 @@ class Destination : public listing::ByteSink {
 // opens it again at every retry. One that cannot be opened for another reason ends the program with
 // the fatal I/O error report, and so does a malformed LPT1 or QAXPRINT_TIMEOUT_MS (the job's write
 // time-out in milliseconds). `beforeBlocking` (none when null) runs whenever a write of the probe
-// or the job has to wait.
-Destination& openPrinter(BeforeBlocking beforeBlocking = nullptr);
+// or the job has to wait; `showJobState` (none when null) while a printer prints the job it has.
+Destination& openPrinter(BeforeBlocking beforeBlocking = nullptr,
+                         ShowJobState showJobState = nullptr);
 
 // The destination the last openPrinter opened; openPrinter must have run.
 Destination& destination();

@@ -28,6 +28,9 @@ constexpr const char* kPrinterAttributes[] = {
 };
 static_assert(std::size(kPrinterAttributes) == 7);
 
+// A printer may send a request on to another address a few times; more is a loop.
+constexpr int kMostRedirects = 5;
+
 // A printer that takes nothing for the job's time-out is given up.
 int giveUp(http_t*, void*) { return 0; }
 
@@ -128,7 +131,8 @@ bool IppConnection::findCupsDestination() {
   }
   if (authenticationFailed()) authenticationFatal();
   ipp_status_t status = cupsLastError();
-  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL ||
+      !cupsAnswers()) {
     reason_ = "CUPS does not answer";
     return false;
   }
@@ -137,6 +141,16 @@ bool IppConnection::findCupsDestination() {
           "lpstat -e lists the names of the printers CUPS knows");
   fatal(os::kFileNotFound, "CUPS has no default printer for you",
         "choose one with lpoptions -d NAME, or name one in LPT1=cups:NAME");
+}
+
+// The scheduler takes connections: a destination it does not report may only mean that none
+// listens where CUPS_SERVER points.
+bool IppConnection::cupsAnswers() const {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              settings_.probeTimeoutMs, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
 }
 
 // cups:NAME or cups:: the destination CUPS names, through the connection CUPS chooses for it.
@@ -178,11 +192,74 @@ bool IppConnection::connectToAddress(bool atStart) {
   return true;
 }
 
+void IppConnection::limitWaits(int ms) {
+  waitMs_ = ms;
+  if (http_) httpSetTimeout(http_, ms / 1000.0, giveUp, nullptr);
+}
+
 bool IppConnection::connect(bool atStart) {
   if (http_) return true;
   if (!(fromCups_ ? connectThroughCups() : connectToAddress(atStart))) return false;
-  httpSetTimeout(http_, settings_.jobTimeoutMs / 1000.0, giveUp, nullptr);
+  // Whether a printer is there is asked within the probe's share of the time-out.
+  limitWaits(settings_.probeTimeoutMs);
   return true;
+}
+
+void IppConnection::waitAsLongAsTheJob() { limitWaits(settings_.jobTimeoutMs); }
+
+// A redirect's Location: the same printer at another path, or at another host over the same
+// scheme. One that leaves TLS, or goes to it, is refused: the operator chose the scheme.
+bool IppConnection::followRedirect(const char* location) {
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  if (location && *location == '/') {
+    resource_ = location;
+    return true;
+  }
+  if (!location || httpSeparateURI(HTTP_URI_CODING_ALL, location, scheme, sizeof scheme, user,
+                                   sizeof user, host, sizeof host, &port, resource,
+                                   sizeof resource) < HTTP_URI_STATUS_OK) {
+    reason_ = "a redirect to no address";
+    return false;
+  }
+  const std::string kind = os::asciiLowered(scheme);
+  const bool secure = kind == "https" || kind == "ipps";
+  if ((!secure && kind != "http" && kind != "ipp") || secure != (httpIsEncrypted(http_) != 0)) {
+    reason_ = "redirected to " + kind;
+    return false;
+  }
+  resource_ = resource;
+  if (host == host_ && port == port_) return true;
+  disconnect();
+  host_ = host;
+  port_ = port;
+  tls_ = secure;
+  if (!connectToAddress(false)) return false;
+  limitWaits(waitMs_);
+  return true;
+}
+
+bool IppConnection::sendAgainAfter(http_status_t status, int turn) {
+  if (status == HTTP_STATUS_ERROR) {
+    const int err = http_ ? httpError(http_) : 0;
+    const char* words = err == ETIMEDOUT ? nullptr : notConnectedWords(err, Party::Printer);
+    reason_ = words ? words : "it does not answer";
+    return false;
+  }
+  const bool redirect = status == HTTP_STATUS_MOVED_PERMANENTLY || status == HTTP_STATUS_FOUND ||
+                        status == HTTP_STATUS_SEE_OTHER ||
+                        status == HTTP_STATUS_TEMPORARY_REDIRECT || status == 308;
+  // libcups has made the connection secure already.
+  const bool upgraded = status == HTTP_STATUS_UPGRADE_REQUIRED;
+  if (!redirect && !upgraded) {
+    reason_ = "no IPP answer (HTTP " + std::to_string(status) + ")";
+    return false;
+  }
+  if (turn >= kMostRedirects) {
+    reason_ = "too many redirects";
+    return false;
+  }
+  return upgraded || followRedirect(httpGetField(http_, HTTP_FIELD_LOCATION));
 }
 
 ipp_t* IppConnection::newRequest(ipp_op_t operation) const {
@@ -193,15 +270,29 @@ ipp_t* IppConnection::newRequest(ipp_op_t operation) const {
   return request;
 }
 
-ipp_t* IppConnection::ask(ipp_t* request) {
-  ipp_t* response = cupsDoRequest(http_, request, resource_.c_str());
+// cupsDoRequest sends a request again at once, without end, for as long as the printer answers
+// with a redirect or without an IPP message: the request is sent here, a few times at most.
+ipp_t* IppConnection::ask(ipp_t* request, ipp_status_t handled) {
+  ipp_t* response = nullptr;
+  for (int turn = 0; !response; ++turn) {
+    http_status_t status =
+        cupsSendRequest(http_, request, resource_.c_str(), ippLength(request));
+    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+      response = cupsGetResponse(http_, resource_.c_str());
+      status = httpGetStatus(http_);
+    }
+    if (authenticationFailed()) authenticationFatal();
+    if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) tlsFatal();
+    if (!response && !sendAgainAfter(status, turn)) break;
+  }
+  ippDelete(request);
+  if (!response) return nullptr;
   ipp_status_t status = cupsLastError();
-  if (authenticationFailed()) authenticationFatal();
-  if (status == IPP_STATUS_ERROR_CUPS_PKI) tlsFatal();
-  if (!response || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+  if (status == handled) return response;
+  if (status == IPP_STATUS_ERROR_BUSY || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
       status == IPP_STATUS_ERROR_INTERNAL) {
     ippDelete(response);
-    reason_ = "the printer does not answer";
+    reason_ = status == IPP_STATUS_ERROR_BUSY ? "busy" : "it does not answer";
     return nullptr;
   }
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {

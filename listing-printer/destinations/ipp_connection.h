@@ -20,17 +20,25 @@ class IppConnection {
   IppConnection& operator=(const IppConnection&) = delete;
 
   // A connection to the printer; false, with the reason, while it cannot be reached. At start a
-  // name that the name service does not know ends the program.
+  // name that the name service does not know ends the program. Its requests wait the probe's
+  // time-out for an answer until waitAsLongAsTheJob.
   bool connect(bool atStart);
+  // The job's requests wait the job's time-out for an answer.
+  void waitAsLongAsTheJob();
+  // After an HTTP status other than 200: true when the request is worth sending again (a redirect
+  // followed, a connection made secure), else false with the reason. `turn` counts the tries.
+  bool sendAgainAfter(http_status_t status, int turn);
   void disconnect();
   // The CUPS destination looked up again at the next job.
   void forgetDestination();
 
   // A new request of `operation` to this printer, as this user.
   ipp_t* newRequest(ipp_op_t operation) const;
-  // A request and its answer; null when the printer cannot be reached. A refusal other than a
-  // password or TLS ends the program: the address names no printer that qaxprint can use.
-  ipp_t* ask(ipp_t* request);
+  // A request and its answer, following a few redirects to the same scheme; null, with the reason,
+  // when the printer cannot be reached, gives no IPP answer or is busy. A refusal other than a
+  // password, TLS or `handled` (which the caller looks at in the answer) ends the program: the
+  // address names no printer that qaxprint can use.
+  ipp_t* ask(ipp_t* request, ipp_status_t handled = IPP_STATUS_OK);
   // The printer attributes the probe reads, as ask answers them.
   ipp_t* printerAttributes();
 
@@ -49,7 +57,10 @@ class IppConnection {
   void parseUri(std::string_view lpt1);
   bool findCupsDestination();
   bool connectThroughCups();
+  bool cupsAnswers() const;
   bool connectToAddress(bool atStart);
+  bool followRedirect(const char* location);
+  void limitWaits(int ms);
   std::string whyUnreachable(const struct addrinfo* address) const;
 
   const Settings settings_;      // the time-outs
@@ -63,6 +74,7 @@ class IppConnection {
   std::string uri_;              // printer-uri of the requests
   std::string resource_;         // the HTTP path the requests go to
   http_t* http_ = nullptr;       // the connection; null while not connected
+  int waitMs_ = 0;               // how long a request waits for the printer's answer
   std::string reason_;           // why the printer is not connected
 };
 

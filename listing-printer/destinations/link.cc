@@ -95,9 +95,17 @@ int connectWithin(int fd, const struct sockaddr* address, socklen_t length, int 
 }
 
 int writeWhole(int fd, WriteCall call, std::string_view bytes, int timeoutMs,
-               BeforeBlocking beforeBlocking) {
+               BeforeBlocking beforeBlocking, size_t* written) {
   const char* p = bytes.data();
   size_t left = bytes.size();
+  struct Count {
+    size_t* written;
+    const size_t& left;
+    size_t all;
+    ~Count() {
+      if (written) *written = all - left;
+    }
+  } count{written, left, bytes.size()};
   bool waiting = false;      // refused since the last progress; the clock runs from `since`
   int64_t since = 0;
   bool polled = false;       // the last refusal came right after a poll that said "ready"

@@ -19,6 +19,7 @@ struct Settings {
   int jobTimeoutMs = 0;                     // how long a write of the job may take nothing
   int drainTimeoutMs = 0;                   // how long a print server may take nothing of the end
   BeforeBlocking beforeBlocking = nullptr;  // the caller's work before a write that waits
+  ShowJobState showJobState = nullptr;      // the caller's view of a job the printer prints
 };
 
 // Who the words speak of: a device or network print server, or an IPP printer.
@@ -48,7 +49,8 @@ using WriteCall = ssize_t (*)(int fd, const char* bytes, size_t length);
 // Writes the whole of `bytes` as one operation: one system call unless the destination takes only
 // part of it. 0, or the errno of the failure; ETIMEDOUT when the destination took nothing for
 // `timeoutMs`. `beforeBlocking` (none when null) runs once the destination holds the write back.
+// `written` (when not null) gets how many of the bytes the destination took.
 int writeWhole(int fd, WriteCall call, std::string_view bytes, int timeoutMs,
-               BeforeBlocking beforeBlocking);
+               BeforeBlocking beforeBlocking, size_t* written = nullptr);
 
 }  // namespace printer

@@ -96,6 +96,13 @@ ssize_t sendCall(int fd, const char* bytes, size_t length) {
 
 std::string bytesWords(int n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
+// The kernel's count of the bytes sent on the connection that the print server has not
+// acknowledged; it keeps counting after a reset. -1 when it cannot be read.
+int unacknowledged(int fd) {
+  int bytes = 0;
+  return ioctl(fd, SIOCOUTQ, &bytes) < 0 ? -1 : bytes;
+}
+
 // A print server has the job only once it has taken all of it: most jobs fit in the socket
 // buffers, so every write succeeds even when the server hangs up or never reads. The sending side
 // is shut down (the server's sign that the job is complete), then the program waits until the
@@ -126,14 +133,15 @@ class SocketDrain {
 
  private:
   // The kernel's count of the job's bytes that the print server has not acknowledged yet, sent or
-  // not; the program ends when it cannot be read.
+  // not; the program ends when it cannot be read. The count holds the end of the job (the FIN) as
+  // one more byte.
   int unacknowledgedBytes() {
-    int bytes = 0;
-    if (ioctl(fd_, SIOCOUTQ, &bytes) < 0) {
+    int bytes = unacknowledged(fd_);
+    if (bytes < 0) {
       int err = errno;
       os::fatalIoError(os::kWriteFault, what_, err, where_);
     }
-    return bytes;
+    return std::max(0, bytes - endCounted_);
   }
 
   int pendingError() {
@@ -144,8 +152,9 @@ class SocketDrain {
   }
 
   // A reset, or an error that the connection reports: what the server never took, as far as the
-  // kernel's count says (it keeps counting after a reset).
+  // kernel's count says at the reset, not at the last look before it.
   [[noreturn]] void brokeOff(int err) {
+    if (int now = unacknowledged(fd_); now >= 0) left_ = std::max(0, now - endCounted_);
     std::string lost = left_ > 0 ? "; it never took the last " + bytesWords(left_) + " of the job"
                                  : " at the end of the job; it may not have printed all of it";
     os::fatalIoError(os::kWriteFault, what_ + ": the print server broke off the connection" + lost,
@@ -154,7 +163,10 @@ class SocketDrain {
 
   // The server's sign that the job is complete.
   void shutDownSending() {
-    if (shutdown(fd_, SHUT_WR) == 0) return;
+    if (shutdown(fd_, SHUT_WR) == 0) {
+      endCounted_ = 1;
+      return;
+    }
     int err = errno;
     int pending = pendingError();
     brokeOff(pending != 0 ? pending : err);
@@ -196,6 +208,7 @@ class SocketDrain {
   const os::CodeLocation where_;  // the failure's place
   const int timeoutMs_;          // how long the server may take nothing
   int left_ = 0;                 // the bytes it has not taken yet
+  int endCounted_ = 0;           // 1 once the job's end is sent: the kernel counts it as a byte
   bool serverClosed_ = false;    // it has sent its end: it reads on, or it has reset already
   int64_t since_ = 0;            // when it last took some of the job
 };
@@ -267,6 +280,19 @@ class SocketDestination : public DescriptorDestination {
 
   void endJob(int fd, const std::string& what, os::CodeLocation where) override {
     SocketDrain(fd, what, where, settings_.drainTimeoutMs).run();
+  }
+
+  // A server that hung up or reset during the job: what it never took of what it was sent.
+  [[noreturn]] void writeFailed(int err, size_t unsent, const std::string& what,
+                                os::CodeLocation where) override {
+    if (err != EPIPE && err != ECONNRESET)
+      DescriptorDestination::writeFailed(err, unsent, what, where);
+    int unacked = unacknowledged(fd_);
+    int lost = static_cast<int>(unsent) + std::max(unacked, 0);
+    os::fatalIoError(os::kWriteFault,
+                     what + ": the print server broke off the connection; it never took the last " +
+                         bytesWords(lost) + " sent to it",
+                     0, where);
   }
 
   std::string openHint(int) const override {

@@ -683,6 +683,33 @@ TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
   }
 }
 
+// The listing replaced by a link to the printer's own file while the job waits at the busy prompt:
+// the file the job opens is refused as the printer's (5) instead of printed into itself without
+// end; the printer got nothing but the probe's blank and the PC-8 selection the listing begins
+// with.
+TEST_F(Qaxprint, ListingSwappedForThePrinterFileAtTheBusyPrompt) {
+  const fs::path listing = dir_ / "SWAP.APP";
+  writeFile(listing, "/V 1\r\n");
+  writeFile(printerPath_, "earlier job\f");
+  int other = open(printerPath_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  e2e::Session s(options({"SWAP"}));
+  ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
+  EXPECT_NE(s.rowText(19).find("busy: another job is printing"), std::string::npos)
+      << s.screenText();
+  fs::remove(listing);
+  fs::create_symlink(printerPath_, listing);
+  close(other);
+  s.type("x");
+  ASSERT_EQ(s.waitExit(kLong), 5) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(isFatalReport(s.stdoutText(), 5));
+  EXPECT_NE(s.stderrText().find("qaxprint: cannot print SWAP.APP: it is the file the printer "),
+            std::string::npos)
+      << s.stderrText();
+  EXPECT_EQ(readFile(printerPath_), "earlier job\f " + kPc8);
+}
+
 // A binary calculator object is no listing: it is refused with "invalid data" before the printer
 // gets a byte, with a line that says how to send a listing instead.
 TEST_F(Qaxprint, BinaryObjectIsRefusedBeforeThePrinterGetsAByte) {
@@ -917,6 +944,7 @@ enum class Serving {
   // program has written all of it and learns at the end of the job.
   ClosesAfter20Bytes,
   ResetsAfter20Bytes,   // SO_LINGER 0: the close resets the connection
+  ReadsAllAndResets,    // reads the whole job, then resets: it has acknowledged every byte
   NeverReads,           // accepts and holds the connection until the test ends
 };
 
@@ -996,6 +1024,15 @@ class PrintServer {
         EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
         break;
       }
+      case Serving::ReadsAllAndResets: {
+        readJob(fd, jobBytes_, false);
+        // A status line back carries the acknowledgement of every byte, which the kernel may
+        // otherwise delay past the reset (and a reset's own acknowledgement does not count).
+        EXPECT_EQ(write(fd, "OK\n", 3), 3);
+        linger off{1, 0};
+        EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
+        break;
+      }
       case Serving::NeverReads: readable(stop_[0]); break;
     }
     close(fd);
@@ -1024,11 +1061,15 @@ TEST_F(Qaxprint, PrintServerThatDoesNotTakeTheWholeJob) {
   const Row rows[] = {
       {"reads all and closes", Serving::ReadsAllAndCloses, 0, 3000, 0, ""},
       {"reads all, stays open", Serving::ReadsAllAndStaysOpen, 0, 3000, 0, ""},
-      {"closes after 0 bytes", Serving::ClosesAtOnce, 0, 3000, 160, "socket://127.0.0.1:"},
+      // Whether the program learns it at a write or at the end, it says what was never taken.
+      {"closes after 0 bytes", Serving::ClosesAtOnce, 0, 3000, 160, "never took the last "},
       {"closes after 20 bytes", Serving::ClosesAfter20Bytes, 0, 3000, 160,
        "cannot finish the job on the printer"},
       {"resets after 20 bytes", Serving::ResetsAfter20Bytes, 0, 3000, 160,
        "the print server broke off the connection"},
+      // It acknowledged every byte of the job: none is counted as never taken.
+      {"reads all, then resets", Serving::ReadsAllAndResets, 0, 75, 160,
+       "broke off the connection at the end of the job"},
       // The job is larger than the server's buffer, and fits in the program's.
       {"never reads", Serving::NeverReads, 4096, 30000, 160, "never took the last "},
       // The job is larger than both: a write waits for the server.

@@ -670,6 +670,38 @@ TEST_F(QaxprintIpp, PrinterFaultsAfterTheDocument) {
   }
 }
 
+// A printer prints one job at a time, and ippeveprinter answers a second job "busy": that run shows
+// the prompt with "busy", and its job, sent again at the key once the first one is printed, comes
+// out whole. While a job prints, row 13 says that it is with the printer, and in what state.
+TEST_F(QaxprintIpp, SecondJobOnABusyPrinter) {
+  const fs::path command = dir_ / "slow-job.sh";
+  writeFile(command, "#!/bin/sh\nsleep 4\n");
+  fs::permissions(command, fs::perms::owner_all);
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer", command.string());
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  e2e::Session first(qaxprintOptions(dir_, "DEMO", printer.uri()));
+  ASSERT_TRUE(first.waitUntil(
+      [&] {
+        return first.rowText(13).find("With the printer  : processing, ") != std::string::npos;
+      },
+      kLong))
+      << first.screenText();
+  e2e::Session second(qaxprintOptions(dir_, "LONG", printer.uri()));
+  ASSERT_TRUE(second.waitUntil([&] { return showsOperatorPrompt(second); }, kLong))
+      << second.screenText();
+  EXPECT_NE(second.rowText(19).find(": busy;"), std::string::npos) << second.screenText();
+  ASSERT_EQ(first.waitExit(kLong), 0) << first.screenText() << first.stderrText();
+  second.type("x");
+  ASSERT_EQ(second.waitExit(kLong), 0) << second.screenText() << second.stderrText();
+  std::vector<fs::path> documents = printer.documents();
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_TRUE(readFile(documents.front()) == printedToFile("DEMO"));
+  EXPECT_TRUE(readFile(documents.back()) == printedToFile("LONG"));
+  std::vector<QueuedJob> jobs = printer.jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs.back().name, "LONG.APP");
+}
+
 // ipp:// is a URL scheme: written in capitals it names the same printer, which gets the job with
 // the scheme in small letters.
 TEST_F(QaxprintIpp, SchemeInAnyLetterCase) {

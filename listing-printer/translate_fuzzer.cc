@@ -1,6 +1,7 @@
 // Any listing, with and without its head kept and read in every form: the translation ends, and
-// the last symbol-set selection on the wire is PC-8. Escape bytes of the listing itself would pass through as plain
-// characters and look like selections, so the input's ESC bytes are turned into another byte.
+// the last symbol-set selection on the wire is PC-8. Escape bytes of the listing itself would pass
+// through as plain characters and look like selections, so the input's ESC bytes are turned into
+// another byte.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -38,6 +38,9 @@ make_listing() {
   } >"$tmp/L$pages.APP"
 }
 
+# CUPS names the job's user; a shell without USER (a service, a container) has its id.
+user=${USER:-$(id -un)}
+
 pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 
 # Seconds of one run of a command, the PDF in $tmp/out.pdf.
@@ -71,8 +74,8 @@ for pages in 1 500; do
           -m application/pdf "$listing") ;;
       "texttopdf (cupsfilter)") run=(cupsfilter -i text/plain -m application/pdf "$listing") ;;
       # As CUPS starts a filter: job, user, title, copies, options, file.
-      "hp48topdf (alone)") run=("$filter" 1 "$USER" L.APP 1 "" "$listing") ;;
-      "texttopdf (alone)") run=(/usr/lib/cups/filter/texttopdf 1 "$USER" L.APP 1 "" "$listing") ;;
+      "hp48topdf (alone)") run=("$filter" 1 "$user" L.APP 1 "" "$listing") ;;
+      "texttopdf (alone)") run=(/usr/lib/cups/filter/texttopdf 1 "$user" L.APP 1 "" "$listing") ;;
     esac
     s=$(median_seconds "${run[@]}")
     n=$(pages_of "$tmp/out.pdf")

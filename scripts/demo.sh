@@ -6,11 +6,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
+scripts/install-deps.sh build
 build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-# Only the two programs the demo runs; scripts/build.sh builds the tests too.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only the two programs the demo runs, without the tests, whose packages it does not install; a
+# build folder that scripts/build.sh made keeps its tests.
+testing=()
+[ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target qaxprint pclpreview
 bin=$build/bin
 out=${OUT_DIR:-$root/demo-output}

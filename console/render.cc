@@ -211,9 +211,11 @@ int rewriteCost(const Shown& shown, const ShownCell* row, int from, int to) {
 
 // Whether the rest of the row from `column` is blanks in one attribute, worth erasing at once
 // (only where the console reaches the terminal's right edge: the cells beyond are not ours).
+// Erased cells get the pen's colours but not its blink on xterm and its kin (the Linux console
+// keeps it): blinking blanks are written.
 bool erasesToTheEnd(const Shown& shown, const ConsoleState& state, const Placement& p,
                     bool noColor, bool paintAll, int row, int column, const ShownCell& blank) {
-  if (blank.ch != ' ' || p.columns != p.termColumns) return false;
+  if (blank.ch != ' ' || (blank.attr & 0x80) || p.columns != p.termColumns) return false;
   int changed = 0;
   for (int rest = column; rest <= p.columns; ++rest) {
     const Cell& cell = state.cells[row - 1][rest - 1];

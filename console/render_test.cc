@@ -192,6 +192,18 @@ TEST(ConsoleRender, NoColorKeepsOnlyTheBlink) {
   EXPECT_EQ(rig.last.find("93"), std::string::npos);
 }
 
+// A row that ends in blinking blanks shows them blinking: a terminal that erases to the end of the
+// row gives the erased cells the pen's colours only.
+TEST(ConsoleRender, BlinkingBlanksToTheRowsEndBlink) {
+  Rig rig(80, 25, 1);
+  console::setForeground(142);
+  console::writeField("Warning !" + std::string(71, ' '));
+  console::restoreColors();
+  console::writeField(std::string(80, ' '));
+  rig.update();
+  rig.expectShowsState();
+}
+
 TEST(ConsoleRender, CellsNeverWrittenKeepWhatTheTerminalShowed) {
   Rig rig(90, 30, 12, 'Q');
   console::writeField("hello");

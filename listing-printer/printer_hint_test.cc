@@ -97,7 +97,9 @@ TEST(PrinterHint, HostsAndPortsAreNeverCut) {
   for (const Case& c : cases) {
     const std::string line = notConnectedLine(c.destination, c.reason, 78);
     EXPECT_EQ(line, c.line) << c.destination;
-    if (c.destination != longHost) EXPECT_LE(line.size(), 78u) << line;
+    if (c.destination != longHost) {
+      EXPECT_LE(line.size(), 78u) << line;
+    }
   }
 }
 

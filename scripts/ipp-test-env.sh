@@ -16,8 +16,11 @@ fail() {
 }
 [ $# -gt 0 ] || fail "usage: $0 COMMAND [ARGUMENT...]"
 
-# avahi-daemon is one per machine: test runs of several build folders take turns.
-exec {lock}>"${TMPDIR:-/tmp}/hp48tools-ipp-test.lock" || fail "cannot open the lock file"
+# avahi-daemon is one per machine: test runs of several build folders take turns, on a lock in
+# the system's folder for locks where there is one (not in /tmp, where it would stay).
+locks=/run/lock
+[ -d "$locks" ] && [ -w "$locks" ] || locks=${TMPDIR:-/tmp}
+exec {lock}>"$locks/hp48tools-ipp-test.lock" || fail "cannot open the lock file"
 flock -w 900 "$lock" || fail "another IPP test run holds the lock for 15 minutes"
 
 work=$(mktemp -d) || fail "cannot make a temporary folder"
@@ -56,7 +59,7 @@ avahi_answers() {
 if ! avahi_answers; then
   for tool in dbus-daemon dbus-send avahi-daemon ippeveprinter unshare; do
     command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-      fail "$tool is not installed: run scripts/install-deps.sh"
+      fail "$tool is not installed: run scripts/install-deps.sh test"
   done
   bus=${DBUS_SYSTEM_BUS_ADDRESS:-"the machine's system bus"}
   [ "$(id -u)" -eq 0 ] ||

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package hp48tools_VERSION_ARCH.deb with dpkg-buildpackage, from a copy of the
 # source tree (so that the build leaves nothing in it), and puts it in ${OUT_DIR:-.}, the project's
-# folder unless set. Installs what the build needs first, as scripts/install-deps.sh does.
+# folder unless set. Installs what the build needs first (scripts/install-deps.sh package).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/install-deps.sh
+scripts/install-deps.sh package
 out=${OUT_DIR:-$root}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -3,7 +3,7 @@
 # The libFuzzer targets need clang; they are built into ${BUILD_DIR:-build}-fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 scripts/build.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_FUZZERS=ON \

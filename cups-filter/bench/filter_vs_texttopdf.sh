@@ -4,7 +4,7 @@
 # listing of 1 and of 500 pages (ours as the DeskJet prints it, texttopdf's as plain text). Prints
 # figures; checks nothing.
 # Usage: filter_vs_texttopdf.sh [BUILD_DIR]  (default: build); needs cupsfilter (Debian: cups),
-# texttopdf (cups-filters) and pdfinfo (poppler-utils), which scripts/install-deps.sh installs.
+# texttopdf (cups-filters) and pdfinfo (poppler-utils), which scripts/install-deps.sh test installs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

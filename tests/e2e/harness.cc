@@ -381,16 +381,15 @@ Session::Session(const RunOptions& options) : impl_(std::make_unique<Impl>()) {
   vterm_output_set_callback(s.vt, &Impl::onOutput, &s);
   s.screen = vterm_obtain_screen(s.vt);
   s.state = vterm_obtain_state(s.vt);
-  static const VTermScreenCallbacks callbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &Impl::onTermProp,
-      .bell = &Impl::onBell,
-      .resize = nullptr,
-      .sb_pushline = &Impl::onPushLine,
-      .sb_popline = &Impl::onPopLine,
-  };
+  // Field by field, the others null: libvterm 0.3 has callbacks that 0.1 has not (sb_clear).
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &Impl::onTermProp;
+    c.bell = &Impl::onBell;
+    c.sb_pushline = &Impl::onPushLine;
+    c.sb_popline = &Impl::onPopLine;
+    return c;
+  }();
   vterm_screen_set_callbacks(s.screen, &callbacks, &s);
   vterm_screen_enable_altscreen(s.screen, 1);
   vterm_screen_reset(s.screen, 1);

@@ -87,7 +87,7 @@ class ServerProcess {
     if (rc != 0) {
       pid_ = -1;
       return "cannot start " + program + ": " + std::strerror(rc) + " (Debian: " + package +
-             "; scripts/install-deps.sh installs it)";
+             "; scripts/install-deps.sh test installs it)";
     }
     auto deadline = std::chrono::steady_clock::now() + seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {

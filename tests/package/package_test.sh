@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package, tested as a user gets it: built by scripts/package.sh, its contents and
-# dependencies listed by dpkg-deb, lintian with no error and no warning; its programs run from the
+# The Debian package, tested as a user gets it: built by scripts/package.sh, its contents listed
+# by dpkg-deb, a dependency on each library its programs link (by the name that the release gives
+# the library's package), lintian with no error and no warning; its programs run from the
 # unpacked package; and its CUPS filter on a CUPS scheduler of the test's own (its own ServerRoot,
 # its ServerBin with CUPS's filters and backends and ours, its DataDir with CUPS's MIME types and
 # ours, its own port on 127.0.0.1) whose queue prints on an IPP Everywhere printer (ippeveprinter)
@@ -26,6 +27,10 @@ fatal() {
 tmp=$(mktemp -d) || fatal "no temporary folder"
 # cupsd runs filters and backends as the lp user: they must reach the unpacked filter and the spool.
 chmod 755 "$tmp"
+# What the tools the test runs keep for a while (lintian's caches, the package's build) goes in the
+# test's own folder too, and with it.
+mkdir "$tmp/tmp" || fatal "no folder for temporary files"
+export TMPDIR=$tmp/tmp
 pids=()
 cleanup() {
   local pid
@@ -96,11 +101,35 @@ ours='usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1))(/.*)?'
 above='|usr/|usr/lib/|usr/lib/cups/|usr/share/|usr/share/cups/|usr/share/doc/|usr/share/man/|'
 grep -vE " \./($ours$above)\$" <<<"$contents" | grep . &&
   fail "the package holds files outside its folders"
+
+echo "== its dependencies"
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libc6 libcairo2 libcups2 libpaper1 libfontconfig1 fonts-dejavu-core; do
-  grep -qE "(^|, )$dependency( |,|\$)" <<<"$depends" ||
-    fail "the package does not depend on $dependency: $depends"
+# Its packages' names alone, one a line, without versions (names such as libstdc++6 are no regex).
+depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+# The libraries the programs link, by their sonames.
+sonames=$(for program in "$root"/usr/bin/* "$root"/usr/lib/cups/filter/*; do
+  readelf -d "$program" | sed -n 's/.*(NEEDED) *Shared library: \[\(.*\)\]$/\1/p'
+done | sort -u)
+for library in libc libcairo libcups libpaper libfontconfig; do
+  grep -q "^$library\.so\." <<<"$sonames" || fail "no program links $library: $sonames"
 done
+# Each library's package, as this release names it (libcups2 or libcups2t64, libpaper1 or
+# libpaper2), is a dependency, and so are the fonts that pclpreview draws with.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH) || fatal "dpkg-architecture failed"
+for soname in $sonames; do
+  # dpkg-query's lines: "PACKAGE:ARCH[, PACKAGE:ARCH...]: PATH".
+  owners=$(dpkg-query -S "*/$multiarch/$soname" 2>/dev/null | grep -v '^diversion' |
+    sed 's/: [^:]*$//' | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u)
+  [ -n "$owners" ] || { fail "no installed package has $soname"; continue; }
+  for dependency in $owners; do
+    grep -qxF "$dependency" <<<"$depends_names" ||
+      fail "the package does not depend on $dependency, which has $soname: $depends"
+  done
+done
+grep -qxF fonts-dejavu-core <<<"$depends_names" ||
+  fail "the package does not depend on fonts-dejavu-core: $depends"
 
 echo "== lintian"
 lintian_report=$(lintian "$deb" 2>&1)
@@ -108,8 +137,6 @@ grep -E '^[EW]: ' <<<"$lintian_report" && fail "lintian has errors or warnings"
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian fails: $lintian_report"
 
 echo "== the unpacked programs"
-root=$tmp/root
-dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 bin=$root/usr/bin
 work=$tmp/work
 mkdir -p "$work"

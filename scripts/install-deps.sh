@@ -15,6 +15,7 @@ packages=(
   cups-filters                      # the filters after ours on a test queue; texttopdf, to compare
   cups                              # cupsfilter, for the filter's benchmark
   debhelper dpkg-dev lintian        # the Debian package built and checked
+  ckermit                           # test list: hp48link's tests, C-Kermit on both ends of the line
 )
 missing=()
 for p in "${packages[@]}"; do

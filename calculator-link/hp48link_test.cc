@@ -259,6 +259,25 @@ TEST_F(Hp48link, AFileOfThatNameIsKeptUnlessForced) {
   EXPECT_EQ(testsupport::directoryEntries(pc_), std::set<std::string>{"PROG.APP"});
 }
 
+// --print: the fetched listing goes to qaxprint (the one beside hp48link), which prints the job
+// hp48topcl writes for it, after the blank with which it looks for the printer.
+TEST_F(Hp48link, AListingFromTheCalculatorToPaper) {
+  startCalculator();
+  fs::copy_file(fs::path(DATA_DIR) / "CLOCK.APP", memory_ / "PROG");
+  const fs::path printer = dir_ / "printer.prn";
+  e2e::RunOptions o = options({"get", "PROG", "--print"});
+  o.env.push_back("LPT1=" + printer.string());
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(s.stdoutText().starts_with("PROG -> ./PROG.APP: ")) << s.stdoutText();
+  EXPECT_EQ(readFile(pc_ / "PROG.APP"), readFile(memory_ / "PROG"));
+  e2e::RunOptions pcl;
+  pcl.argv = {e2e::programPath("hp48topcl"), (pc_ / "PROG.APP").string()};
+  const e2e::DetachedResult job = e2e::runWithoutTerminal(pcl, kLong);
+  ASSERT_EQ(job.exitCode, 0) << job.stderrText;
+  EXPECT_EQ(readFile(printer), " " + job.stdoutText);
+}
+
 TEST_F(Hp48link, ACalculatorThatDoesNotAnswer) {
   writeFile(pc_ / "HELLO", "x");
   e2e::DetachedResult r = run({"send", "HELLO"});

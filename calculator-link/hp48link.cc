@@ -2,12 +2,12 @@
 // with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint.
 #include <fcntl.h>
 #include <limits.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,10 +45,11 @@ struct Run {
   std::vector<Item> items;
   PacketTally tally;
   size_t current = 0;             // the item under way
+  bool progressWanted = false;    // standard error is a terminal that can clear a line
   bool progressShown = false;     // the progress line stands on standard error
   int64_t lastProgressMs = 0;     // when it was last drawn
   std::string lastOutput;         // C-Kermit's last line of its own
-  int failures = 0;               // the exit code once the child has ended (0: none yet)
+  int failureCode = 0;            // the exit code once the child has ended (0: none yet)
   std::string failure;            // its line in plain words
 };
 
@@ -151,7 +152,7 @@ void prepareGet(Run& run) {
 }
 
 void drawProgress(Run& run) {
-  if (!isatty(STDERR_FILENO) || run.current >= run.items.size()) return;
+  if (!run.progressWanted || run.current >= run.items.size()) return;
   const int64_t now = os::monotonicMs();
   if (run.progressShown && now - run.lastProgressMs < 100) return;
   run.lastProgressMs = now;
@@ -169,7 +170,7 @@ void onStatus(Run& run, std::string_view text) {
   const StatusLine status = parseStatusLine(text);
   clearProgress(run);
   if (status.kind == StatusLine::Kind::LineFailed) {
-    run.failures = kExitNoPort;
+    run.failureCode = kExitNoPort;
     run.failure = "C-Kermit cannot use the port " + run.command.port + ": " + status.message;
     return;
   }
@@ -182,7 +183,7 @@ void onStatus(Run& run, std::string_view text) {
       const unsigned flags = run.command.force ? 0 : RENAME_NOREPLACE;
       if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, item.finalPath.c_str(), flags) != 0) {
         const int err = errno;
-        run.failures = err == EEXIST ? kExitFileExists : kExitLocalFile;
+        run.failureCode = err == EEXIST ? kExitFileExists : kExitLocalFile;
         run.failure = "cannot keep " + item.variable + " as " + item.finalPath + ": " +
                       std::strerror(err);
         return;
@@ -207,16 +208,16 @@ void onStatus(Run& run, std::string_view text) {
   if (status.kind != StatusLine::Kind::Failed) return;
   const std::string why = status.message.empty() ? run.lastOutput : status.message;
   if (!run.tally.answered) {
-    run.failures = kExitNoAnswer;
+    run.failureCode = kExitNoAnswer;
     run.failure = "the calculator does not answer on " + run.command.port + ": " + kServerHint +
                   " (and check its speed, " + std::to_string(run.command.speed) + " bps here)";
   } else if (run.tally.dataPackets == 0) {
-    run.failures = kExitBrokeOff;
+    run.failureCode = kExitBrokeOff;
     run.failure = run.command.verb == Verb::Send
                       ? "the calculator refused " + item.variable + ": " + why
                       : "the calculator cannot send " + item.variable + ": " + why;
   } else {
-    run.failures = kExitBrokeOff;
+    run.failureCode = kExitBrokeOff;
     run.failure = "the transfer of " + item.shown + " broke off after " +
                   std::to_string(run.tally.bytes) + " bytes: " + why +
                   (run.command.verb == Verb::Get ? " (nothing was kept)" : "");
@@ -270,6 +271,8 @@ int runLink(Run& run) {
   if (plan.direction == Direction::Get) child.workingDir = run.command.outputDir;
   child.script = kermitScript(plan);
   run.tally.checkLength = run.command.checksum;
+  const char* term = std::getenv("TERM");
+  run.progressWanted = isatty(STDERR_FILENO) && term && std::strcmp(term, "dumb") != 0;
 
   ChildEvents events;
   events.statusLine = [&run](std::string_view line) { onStatus(run, line); };
@@ -295,7 +298,7 @@ int runLink(Run& run) {
     fail(128 + result.endingSignal, "stopped: " + std::to_string(done) + " of " +
                                         std::to_string(run.items.size()) + " files " + what);
   }
-  if (run.failures != 0) fail(run.failures, run.failure);
+  if (run.failureCode != 0) fail(run.failureCode, run.failure);
   for (const Item& item : run.items)
     if (!item.done)
       fail(kExitBrokeOff, "C-Kermit ended before " + item.shown + " went across" +

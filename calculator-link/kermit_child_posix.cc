@@ -41,6 +41,11 @@ int lifted(int fd) {
   return high;
 }
 
+// A posix_spawn set-up call's result: 0, else the error number.
+void checked(int error, const char* what) {
+  if (error != 0) systemFailure(what, error);
+}
+
 // A pipe whose ends close at exec.
 void makePipe(int ends[2]) {
   if (pipe2(ends, O_CLOEXEC) != 0) systemFailure("cannot make a pipe", errno);
@@ -86,14 +91,16 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
   close(script[1]);
 
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  checked(posix_spawn_file_actions_init(&actions), "cannot set up the child");
   std::vector<int> lifts;
   auto give = [&](int fd, int target) {
     const int high = lifted(fd);
     lifts.push_back(high);
-    posix_spawn_file_actions_adddup2(&actions, high, target);
+    checked(posix_spawn_file_actions_adddup2(&actions, high, target), "cannot pass a descriptor");
   };
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // C-Kermit never reads the keyboard: Ctrl-C is this program's, and the terminal stays as it is.
+  checked(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+          "cannot give the child /dev/null");
   give(output[1], STDOUT_FILENO);
   give(output[1], STDERR_FILENO);
   give(script[0], kScriptFd);
@@ -101,7 +108,8 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
   give(packets[1], kPacketLogFd);
   for (size_t i = 0; i < run.files.size(); ++i) give(run.files[i], kFirstFileFd + int(i));
   if (!run.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, run.workingDir.c_str());
+    checked(posix_spawn_file_actions_addchdir_np(&actions, run.workingDir.c_str()),
+            "cannot give the child its folder");
 
   // The ending signals wait in the signalfd from now on; the child starts with none blocked and
   // in a process group of its own, so that Ctrl-C on the terminal comes to this program alone.
@@ -112,14 +120,15 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
   const int signals = signalfd(-1, &ending, SFD_CLOEXEC);
   if (signals < 0) systemFailure("cannot make a signalfd", errno);
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  checked(posix_spawnattr_init(&attributes), "cannot set up the child");
   sigset_t none;
   sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &ending);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  checked(posix_spawnattr_setsigmask(&attributes, &none), "cannot set the child's signals");
+  checked(posix_spawnattr_setsigdefault(&attributes, &ending), "cannot set the child's signals");
+  checked(posix_spawnattr_setpgroup(&attributes, 0), "cannot set the child's process group");
+  checked(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                    POSIX_SPAWN_SETPGROUP),
+          "cannot set up the child");
 
   const std::string scriptPath = "/dev/fd/" + std::to_string(kScriptFd);
   // The script first (C-Kermit takes a command file only there), then: no initialization file.
@@ -138,14 +147,15 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
   if (spawned != 0) {
     result.spawnError = spawned;
   } else {
-    int64_t killedAt = -1;  // when SIGTERM went to the child
+    int64_t termSentAt = -1;  // when SIGTERM went to the child
+    bool killSent = false;    // SIGKILL followed, the grace being over
     for (bool open = true; open;) {
       pollfd fds[4];
       nfds_t n = 0;
       for (LineReader& r : readers)
         if (r.fd >= 0) fds[n++] = {r.fd, POLLIN, 0};
       fds[n++] = {signals, POLLIN, 0};
-      const int timeout = killedAt < 0 ? -1 : 100;
+      const int timeout = termSentAt < 0 ? -1 : 100;
       if (poll(fds, n, timeout) < 0 && errno != EINTR) systemFailure("poll failed", errno);
       for (nfds_t i = 0; i + 1 < n; ++i)
         if (fds[i].revents)
@@ -156,12 +166,12 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
         if (read(signals, &info, sizeof info) == sizeof info && result.endingSignal == 0) {
           result.endingSignal = static_cast<int>(info.ssi_signo);
           kill(pid, SIGTERM);
-          killedAt = os::monotonicMs();
+          termSentAt = os::monotonicMs();
         }
       }
-      if (killedAt >= 0 && os::monotonicMs() - killedAt > kGraceMs) {
+      if (termSentAt >= 0 && !killSent && os::monotonicMs() - termSentAt > kGraceMs) {
         kill(pid, SIGKILL);
-        killedAt = os::monotonicMs() + 1000000;  // once
+        killSent = true;
       }
       open = false;
       for (LineReader& r : readers) open = open || r.fd >= 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -370,6 +371,25 @@ TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
     EXPECT_TRUE(r.stderrText.starts_with("hp48link: ")) << r.stderrText;
     EXPECT_NE(r.stderrText.find(c.said), std::string::npos) << r.stderrText;
   }
+}
+
+// A port the user may not open: the serial ports' group says what to do. The test's own
+// pseudo-terminal is closed to other users, as a serial port is to those outside dialout.
+TEST_F(Hp48link, APortThatIsClosedToTheUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run hp48link as another user";
+  for (const fs::path& open : {dir_, pc_}) fs::permissions(open, fs::perms::all &
+                                                                     ~fs::perms::others_write &
+                                                                     ~fs::perms::group_write);
+  writeFile(pc_ / "HELLO", "x");
+  e2e::RunOptions o = options({"send", "HELLO"});
+  testsupport::OrdinaryUser user;
+  ASSERT_TRUE(user.take(o.argv, (pc_ / "HELLO").string()));
+  e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_NE(r.stderrText.find("hp48link: permission denied on the port " + pair_.pcSide() +
+                              ": you must be in the dialout group"),
+            std::string::npos)
+      << r.stderrText;
 }
 
 }  // namespace

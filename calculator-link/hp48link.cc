@@ -34,16 +34,16 @@ struct Item {
   std::string variable;  // the calculator's name
   int fd = -1;           // send: the open file
   long long size = 0;    // send: its bytes
-  std::string finalPath; // get: the file it becomes
+  std::string finalPath;  // get: the file it becomes
   std::string tempName;  // get: the name C-Kermit receives into, in the output folder
-  bool done = false;
+  bool done = false;     // it went across (get: and is kept under its final name)
 };
 
 // The state of one run, for the event handlers and the clean-up.
 struct Run {
-  LinkCommand command;
-  std::vector<Item> items;
-  PacketTally tally;
+  LinkCommand command;            // what the user asked for
+  std::vector<Item> items;        // the files, in the order they go
+  PacketTally tally;              // the packet log of the file under way
   size_t current = 0;             // the item under way
   bool progressWanted = false;    // standard error is a terminal that can clear a line
   bool progressShown = false;     // the progress line stands on standard error

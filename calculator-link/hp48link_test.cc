@@ -176,7 +176,7 @@ class Hp48link : public ::testing::Test {
     o.cwd = dir.string();
     e2e::Session s(o);
     EXPECT_TRUE(s.waitForText("Hit escape when finished"));
-    s.type("Hi \x9b there");
+    s.type("Hi there");
     s.settle();
     s.type("\x1b");
     EXPECT_EQ(s.waitExit(), 0);

@@ -27,6 +27,7 @@ test=(
   cups-filters                      # the filters after ours on a test queue; texttopdf, to compare
   cups                              # cupsfilter, for the filter's benchmark
   lintian                           # the package checked
+  ckermit                           # hp48link's tests: C-Kermit on both ends of the line
 )
 case "${1:-}" in
   build) packages=("${build[@]}") ;;

@@ -90,7 +90,7 @@ for path in usr/bin/qaxprint usr/bin/lcdpage usr/bin/pclpreview usr/bin/hp48topc
   usr/share/doc/hp48tools/README.md.gz usr/share/doc/hp48tools/examples/DEMO.APP \
   usr/share/man/man1/qaxprint.1.gz usr/share/man/man1/lcdpage.1.gz \
   usr/share/man/man1/pclpreview.1.gz usr/share/man/man1/hp48topcl.1.gz \
-  usr/share/man/man1/hp48topdf.1.gz; do
+  usr/share/man/man1/hp48topdf.1.gz usr/bin/hp48link usr/share/man/man1/hp48link.1.gz; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
 # The programs as root's and executable by all, as CUPS wants its filters; nothing elsewhere.
@@ -130,6 +130,10 @@ for soname in $sonames; do
 done
 grep -qxF fonts-dejavu-core <<<"$depends_names" ||
   fail "the package does not depend on fonts-dejavu-core: $depends"
+# hp48link runs C-Kermit, which the rest of the package does without: recommended, so that apt
+# brings it by default.
+grep -qE '(^|, )ckermit( |,|$)' <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "the package does not recommend ckermit: $(dpkg-deb -f "$deb" Recommends)"
 
 echo "== lintian"
 lintian_report=$(lintian "$deb" 2>&1)
@@ -142,7 +146,7 @@ work=$tmp/work
 mkdir -p "$work"
 cp "$src/tests/data/CLOCK.APP" "$root/usr/share/doc/hp48tools/examples/DEMO.APP" "$work/"
 cd "$work" || fatal "no work folder"
-for program in pclpreview hp48topcl; do
+for program in pclpreview hp48topcl hp48link; do
   [ "$("$bin/$program" --version)" = "$program $version" ] || fail "$program --version"
 done
 # qaxprint and lcdpage need a terminal: script(1) gives them one.
@@ -159,6 +163,11 @@ cmp -s <(tail -c +2 "$tmp/demo.prn") "$tmp/demo.pcl" ||
 (sleep 1; printf 'HI'; sleep 0.5; printf '\033'; sleep 1) |
   script -qec "$bin/lcdpage HI.PRG" /dev/null >/dev/null || fail "lcdpage HI.PRG"
 grep -q '"HI"' HI.PRG 2>/dev/null || fail "lcdpage wrote no program"
+# hp48link: a port that is not there is told in plain words before C-Kermit is started.
+link_message=$(HP48_PORT=$tmp/no-such-port "$bin/hp48link" send HI.PRG 2>&1)
+[ $? -eq 3 ] || fail "hp48link on a missing port does not end with code 3: $link_message"
+grep -q "the port $tmp/no-such-port does not exist" <<<"$link_message" ||
+  fail "hp48link's message for a missing port: $link_message"
 
 echo "== a CUPS scheduler of the test's own, printing on an IPP Everywhere printer"
 printer_port=$(free_port) || fatal "no free port"

@@ -1,0 +1,335 @@
+// hp48link: sends files to an HP48 calculator in Kermit server mode and fetches its variables,
+// with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calculator-link/calculator_names.h"
+#include "calculator-link/kermit_child.h"
+#include "calculator-link/kermit_script.h"
+#include "calculator-link/link_command.h"
+#include "calculator-link/link_exit.h"
+#include "calculator-link/packet_tally.h"
+#include "os/fatal.h"
+#include "os/system.h"
+
+namespace calclink {
+namespace {
+
+constexpr const char* kServerHint =
+    "put it in server mode: on an HP48G or GX press right-shift then the right arrow (I/O menu: "
+    "Start Server), on an HP48S or SX type SERVER and press ENTER";
+
+// One file of the run and what became of it.
+struct Item {
+  std::string shown;     // send: the file as given; get: the variable
+  std::string variable;  // the calculator's name
+  int fd = -1;           // send: the open file
+  long long size = 0;    // send: its bytes
+  std::string finalPath;  // get: the file it becomes
+  std::string tempName;  // get: the name C-Kermit receives into, in the output folder
+  bool done = false;     // it went across (get: and is kept under its final name)
+};
+
+// The state of one run, for the event handlers and the clean-up.
+struct Run {
+  LinkCommand command;            // what the user asked for
+  std::vector<Item> items;        // the files, in the order they go
+  PacketTally tally;              // the packet log of the file under way
+  size_t current = 0;             // the item under way
+  bool progressWanted = false;    // standard error is a terminal that can clear a line
+  bool progressShown = false;     // the progress line stands on standard error
+  int64_t lastProgressMs = 0;     // when it was last drawn
+  std::string lastOutput;         // C-Kermit's last line of its own
+  int failureCode = 0;            // the exit code once the child has ended (0: none yet)
+  std::string failure;            // its line in plain words
+};
+
+Run* activeRun = nullptr;  // for the clean-up on every way out
+
+// The received part of a file never stays under any name.
+void removeTemporaryFiles() {
+  if (!activeRun) return;
+  for (const Item& item : activeRun->items)
+    if (!item.tempName.empty() && !item.done)
+      unlink((activeRun->command.outputDir + "/" + item.tempName).c_str());
+}
+
+void clearProgress(Run& run) {
+  if (!run.progressShown) return;
+  std::fputs("\r\x1b[K", stderr);
+  run.progressShown = false;
+}
+
+void cleanUp() {
+  if (activeRun) clearProgress(*activeRun);
+  removeTemporaryFiles();
+}
+
+[[noreturn]] void fail(int code, const std::string& message) { os::fatalError(code, message); }
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The port as the user named it, checked here for a message in plain words before C-Kermit
+// takes it.
+void checkPort(const std::string& port) {
+  if (!scriptSafe(port))
+    fail(kExitUsage, "the port's name '" + port +
+                         "' has characters C-Kermit would read as commands; give the device's "
+                         "path");
+  const int fd = os::openRetrying(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT)
+      fail(kExitNoPort, "the port " + port +
+                            " does not exist: is the cable plugged in? Choose the port with -l "
+                            "PORT or HP48_PORT");
+    if (err == EACCES || err == EPERM)
+      fail(kExitPermission, "permission denied on the port " + port +
+                                ": you must be in the dialout group (sudo adduser $USER dialout, "
+                                "then log in again)");
+    fail(kExitNoPort, "cannot open the port " + port + ": " + std::strerror(err));
+  }
+  const bool terminal = isatty(fd);
+  close(fd);
+  if (!terminal) fail(kExitNoPort, port + " is no serial port");
+}
+
+// Send: each file open, its variable's name checked.
+void prepareSend(Run& run) {
+  for (const std::string& file : run.command.operands) {
+    Item item;
+    item.shown = file;
+    item.variable = run.command.asName.empty() ? variableNameFor(file) : run.command.asName;
+    const std::string refusal = nameRefusal(item.variable);
+    if (!refusal.empty())
+      fail(kExitUsage, "the calculator would refuse the name for " + file + ": " + refusal +
+                           (run.command.asName.empty() ? " (choose one with --as NAME)" : ""));
+    item.fd = os::openRetrying(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (item.fd < 0) fail(kExitLocalFile, "cannot open " + file + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode))
+      fail(kExitLocalFile, file + " is no plain file");
+    item.size = st.st_size;
+    run.items.push_back(item);
+  }
+}
+
+// Get: each name checked, its file not there yet (or --force), a temporary name to receive into.
+void prepareGet(Run& run) {
+  const std::string& dir = run.command.outputDir;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0)
+    fail(kExitLocalFile, "cannot use the folder " + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) fail(kExitLocalFile, dir + " is no folder");
+  if (access(dir.c_str(), W_OK) != 0)
+    fail(kExitLocalFile, "cannot write into the folder " + dir + ": " + std::strerror(errno));
+  for (const std::string& name : run.command.operands) {
+    const std::string refusal = nameRefusal(name);
+    if (!refusal.empty()) fail(kExitUsage, "no calculator variable has that name: " + refusal);
+    Item item;
+    item.shown = name;
+    item.variable = name;
+    item.finalPath = dir + "/" + fileNameFor(name);
+    if (!run.command.force && exists(item.finalPath))
+      fail(kExitFileExists,
+           item.finalPath + " already exists: remove it, or replace it with --force");
+    item.tempName = ".hp48link-" + std::to_string(getpid()) + "-" +
+                    std::to_string(run.items.size()) + ".part";
+    run.items.push_back(item);
+  }
+}
+
+void drawProgress(Run& run) {
+  if (!run.progressWanted || run.current >= run.items.size()) return;
+  const int64_t now = os::monotonicMs();
+  if (run.progressShown && now - run.lastProgressMs < 100) return;
+  run.lastProgressMs = now;
+  const Item& item = run.items[run.current];
+  std::string line = run.command.verb == Verb::Send ? item.shown + " -> " + item.variable
+                                                    : item.variable + " -> " + item.finalPath;
+  line += ": " + std::to_string(run.tally.bytes);
+  if (run.command.verb == Verb::Send) line += " of " + std::to_string(item.size);
+  line += " bytes, " + std::to_string(run.tally.dataPackets) + " packets";
+  std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
+  run.progressShown = true;
+}
+
+void onStatus(Run& run, std::string_view text) {
+  const StatusLine status = parseStatusLine(text);
+  clearProgress(run);
+  if (status.kind == StatusLine::Kind::LineFailed) {
+    run.failureCode = kExitNoPort;
+    run.failure = "C-Kermit cannot use the port " + run.command.port + ": " + status.message;
+    return;
+  }
+  if (status.index >= run.items.size()) return;
+  Item& item = run.items[status.index];
+  if (status.kind == StatusLine::Kind::Done) {
+    if (run.command.verb == Verb::Get) {
+      const std::string temp = run.command.outputDir + "/" + item.tempName;
+      // Without --force a file that came under the name meanwhile is kept.
+      const unsigned flags = run.command.force ? 0 : RENAME_NOREPLACE;
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, item.finalPath.c_str(), flags) != 0) {
+        const int err = errno;
+        run.failureCode = err == EEXIST ? kExitFileExists : kExitLocalFile;
+        run.failure = "cannot keep " + item.variable + " as " + item.finalPath + ": " +
+                      std::strerror(err);
+        return;
+      }
+    }
+    item.done = true;
+    const long long packets = run.tally.dataPackets;
+    if (run.command.verb == Verb::Send)
+      std::printf("%s -> %s: %lld bytes sent in %lld packets\n", item.shown.c_str(),
+                  item.variable.c_str(), status.bytes, packets);
+    else
+      std::printf("%s -> %s: %lld bytes received in %lld packets\n", item.variable.c_str(),
+                  item.finalPath.c_str(), status.bytes, packets);
+    std::fflush(stdout);
+    run.current = status.index + 1;
+    PacketTally next;
+    next.checkLength = run.tally.checkLength;
+    next.answered = run.tally.answered;
+    run.tally = next;
+    return;
+  }
+  if (status.kind != StatusLine::Kind::Failed) return;
+  const std::string why = status.message.empty() ? run.lastOutput : status.message;
+  if (!run.tally.answered) {
+    run.failureCode = kExitNoAnswer;
+    run.failure = "the calculator does not answer on " + run.command.port + ": " + kServerHint +
+                  " (and check its speed, " + std::to_string(run.command.speed) + " bps here)";
+  } else if (run.tally.dataPackets == 0) {
+    run.failureCode = kExitBrokeOff;
+    run.failure = run.command.verb == Verb::Send
+                      ? "the calculator refused " + item.variable + ": " + why
+                      : "the calculator cannot send " + item.variable + ": " + why;
+  } else {
+    run.failureCode = kExitBrokeOff;
+    run.failure = "the transfer of " + item.shown + " broke off after " +
+                  std::to_string(run.tally.bytes) + " bytes: " + why +
+                  (run.command.verb == Verb::Get ? " (nothing was kept)" : "");
+  }
+}
+
+// --print: qaxprint takes the fetched listing by its name without ".APP"; the one beside this
+// program first, else the one on PATH.
+[[noreturn]] void printListing(const std::string& path) {
+  std::string name = path.substr(0, path.size() - 4);
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string beside;
+  if (n > 0) {
+    self[n] = 0;
+    std::string dir = self;
+    beside = dir.substr(0, dir.rfind('/') + 1) + "qaxprint";
+  }
+  std::fflush(stdout);
+  const char* argv[] = {"qaxprint", name.c_str(), nullptr};
+  if (!beside.empty() && access(beside.c_str(), X_OK) == 0)
+    execv(beside.c_str(), const_cast<char**>(argv));
+  execvp("qaxprint", const_cast<char**>(argv));
+  fail(kExitNoPrinter, "cannot start qaxprint to print " + path + ": " + std::strerror(errno));
+}
+
+int runLink(Run& run) {
+  if (run.command.verb == Verb::Send)
+    prepareSend(run);
+  else
+    prepareGet(run);
+  checkPort(run.command.port);
+
+  KermitPlan plan;
+  plan.port = run.command.port;
+  plan.speed = run.command.speed;
+  plan.checksum = run.command.checksum;
+  plan.statusPath = "/dev/fd/" + std::to_string(kStatusFd);
+  plan.packetLog = "/dev/fd/" + std::to_string(kPacketLogFd);
+  plan.direction = run.command.verb == Verb::Send ? Direction::Send : Direction::Get;
+  ChildRun child;
+  for (size_t i = 0; i < run.items.size(); ++i) {
+    const Item& item = run.items[i];
+    if (plan.direction == Direction::Send) {
+      plan.transfers.push_back({"/dev/fd/" + std::to_string(kFirstFileFd + int(i)), item.variable});
+      child.files.push_back(item.fd);
+    } else {
+      plan.transfers.push_back({item.tempName, item.variable});
+    }
+  }
+  if (plan.direction == Direction::Get) child.workingDir = run.command.outputDir;
+  child.script = kermitScript(plan);
+  run.tally.checkLength = run.command.checksum;
+  const char* term = std::getenv("TERM");
+  run.progressWanted = isatty(STDERR_FILENO) && term && std::strcmp(term, "dumb") != 0;
+
+  ChildEvents events;
+  events.statusLine = [&run](std::string_view line) { onStatus(run, line); };
+  events.packetLine = [&run](std::string_view line) {
+    tallyPacketLine(run.tally, line);
+    drawProgress(run);
+  };
+  events.outputLine = [&run](std::string_view line) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (!text.empty()) run.lastOutput = text;
+  };
+  const ChildResult result = runKermit(child, events);
+  clearProgress(run);
+  if (result.spawnError == ENOENT)
+    fail(kExitNoKermit, "C-Kermit is not installed: sudo apt install ckermit");
+  if (result.spawnError != 0)
+    fail(kExitNoKermit, std::string("cannot start C-Kermit: ") + std::strerror(result.spawnError));
+  if (result.endingSignal != 0) {
+    const char* what = run.command.verb == Verb::Send ? "sent" : "kept";
+    size_t done = 0;
+    for (const Item& item : run.items) done += item.done;
+    fail(128 + result.endingSignal, "stopped: " + std::to_string(done) + " of " +
+                                        std::to_string(run.items.size()) + " files " + what);
+  }
+  if (run.failureCode != 0) fail(run.failureCode, run.failure);
+  for (const Item& item : run.items)
+    if (!item.done)
+      fail(kExitBrokeOff, "C-Kermit ended before " + item.shown + " went across" +
+                              (run.lastOutput.empty() ? "" : ": " + run.lastOutput));
+  if (run.command.print) printListing(run.items.front().finalPath);
+  return kExitDone;
+}
+
+}  // namespace
+}  // namespace calclink
+
+int main(int argc, char** argv) {
+  using namespace calclink;
+  os::setProgramName("hp48link");
+  os::setDosReport(false);
+  os::ignoreSigpipe();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedCommand parsed = parseLinkCommand(args, std::getenv("HP48_PORT"));
+  if (!parsed.error.empty())
+    os::fatalError(kExitUsage, parsed.error + "\nTry 'hp48link --help' for more information.");
+  if (parsed.command.verb == Verb::Help) {
+    std::fputs(kLinkHelp, stdout);
+    os::exitProgram(kExitDone);
+  }
+  if (parsed.command.verb == Verb::Version) {
+    std::puts("hp48link " HP48TOOLS_VERSION);
+    os::exitProgram(kExitDone);
+  }
+  static Run run;
+  run.command = parsed.command;
+  activeRun = &run;
+  os::setCleanupHook(cleanUp);
+  os::exitProgram(runLink(run));
+}

@@ -1,0 +1,395 @@
+// hp48link on the real protocol: a pseudo-terminal pair of the test's own, and on its far end a
+// second C-Kermit in server mode that plays the calculator with its limits (packets of at most
+// 94, a type 3 block check, every control character prefixed, no windows, no repeat counts, no
+// attribute packets, 9600 bps; short packets of its own, since it sends one byte too many as we
+// do). Files of each form go both ways byte for byte; a calculator that is not there, one that
+// dies mid-transfer, a name that exists, Ctrl-C and the mistakes a user makes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+constexpr std::chrono::seconds kLong(120);
+
+bool kermitInstalled() { return system("command -v kermit >/dev/null 2>&1") == 0; }
+
+// Two pseudo-terminals whose masters the test joins: what is written on one slave comes out of
+// the other. `bytesPerSecond` slows the line down (0: as fast as it goes), so that a test can
+// act in the middle of a transfer.
+class PtyPair {
+ public:
+  PtyPair() {
+    for (Side& s : sides_) {
+      char name[256];
+      EXPECT_EQ(openpty(&s.master, &s.slave, name, nullptr, nullptr), 0);
+      s.name = name;
+      termios t;
+      tcgetattr(s.slave, &t);
+      cfmakeraw(&t);
+      tcsetattr(s.slave, TCSANOW, &t);
+      fcntl(s.master, F_SETFD, FD_CLOEXEC);
+      fcntl(s.slave, F_SETFD, FD_CLOEXEC);
+    }
+    EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
+    relay_ = std::thread([this] { relay(); });
+  }
+  ~PtyPair() {
+    EXPECT_EQ(write(stop_[1], "x", 1), 1);
+    relay_.join();
+    for (Side& s : sides_) {
+      close(s.master);
+      close(s.slave);
+    }
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+  const std::string& pcSide() const { return sides_[0].name; }
+  const std::string& calculatorSide() const { return sides_[1].name; }
+  std::atomic<int> bytesPerSecond{0};
+
+ private:
+  struct Side {
+    int master = -1, slave = -1;  // the slave stays open here, so the master never sees a hang-up
+    std::string name;             // the slave's device
+  };
+  void relay() {
+    for (;;) {
+      pollfd fds[] = {{sides_[0].master, POLLIN, 0}, {sides_[1].master, POLLIN, 0},
+                      {stop_[0], POLLIN, 0}};
+      if (poll(fds, 3, -1) < 0) continue;
+      if (fds[2].revents) return;
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        const int rate = bytesPerSecond;
+        char buffer[4096];
+        const ssize_t n = read(sides_[i].master, buffer, rate ? 64 : sizeof buffer);
+        if (n <= 0) continue;
+        for (ssize_t done = 0; done < n;) {
+          const ssize_t w = write(sides_[1 - i].master, buffer + done, size_t(n - done));
+          if (w <= 0) break;
+          done += w;
+        }
+        if (rate) std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / rate));
+      }
+    }
+  }
+  Side sides_[2];
+  int stop_[2] = {-1, -1};  // a byte here ends the relay
+  std::thread relay_;
+};
+
+// C-Kermit in server mode on the calculator's side, in its own folder (the calculator's memory);
+// stopped by its pid.
+class CalculatorServer {
+ public:
+  CalculatorServer(const std::string& port, const fs::path& memory, const fs::path& log) {
+    const std::string commands =
+        "set line " + port +
+        ",set speed 9600,set carrier-watch off,set flow-control none,set parity none"
+        ",set receive packet-length 94,set send packet-length 80,set block-check 3"
+        ",set prefixing all,set window-size 1,set repeat counts off,set attributes off"
+        ",set file type binary,set transfer mode manual,set file names literal"
+        ",set file collision overwrite,server";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, memory.c_str());
+    const char* argv[] = {"kermit", "-Y", "-C", commands.c_str(), nullptr};
+    EXPECT_EQ(posix_spawnp(&pid_, "kermit", &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The server is ready once it has its line; a client that comes sooner only waits longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ~CalculatorServer() { stop(SIGTERM); }
+  void stop(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class Hp48link : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kermitInstalled()) GTEST_SKIP() << "C-Kermit is not installed (Debian package ckermit)";
+    fs::create_directory(pc_);
+    fs::create_directory(memory_);
+  }
+
+  void startCalculator() {
+    server_ = std::make_unique<CalculatorServer>(pair_.calculatorSide(), memory_, dir_ / "log");
+  }
+
+  e2e::RunOptions options(std::vector<std::string> args) const {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("hp48link")};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = pc_.string();
+    o.env = {"HP48_PORT=" + pair_.pcSide()};
+    return o;
+  }
+  e2e::DetachedResult run(std::vector<std::string> args) {
+    return e2e::runWithoutTerminal(options(std::move(args)), kLong);
+  }
+
+  // One file of each form a calculator owner moves, written into `dir`; their names.
+  std::vector<std::string> filesOfEachForm(const fs::path& dir) {
+    fs::copy_file(fs::path(DATA_DIR) / "CLOCK.APP", dir / "CLOCK.APP");  // %%HP: header
+    fs::copy_file(fs::path(DATA_DIR) / "forms/BINARY.APP", dir / "BINARY.APP");  // HPHP48-
+    // lcdpage's program, written by lcdpage itself.
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("lcdpage"), "HELLO"};
+    o.cwd = dir.string();
+    e2e::Session s(o);
+    EXPECT_TRUE(s.waitForText("Hit escape when finished"));
+    s.type("Hi there");
+    s.settle();
+    s.type("\x1b");
+    EXPECT_EQ(s.waitExit(), 0);
+    // 200 kB of every byte value, the control characters above all.
+    std::string big(200 * 1024, '\0');
+    std::mt19937 random(48);
+    for (char& c : big) c = static_cast<char>(random());
+    writeFile(dir / "BIG.APP", big);
+    return {"CLOCK.APP", "BINARY.APP", "HELLO", "BIG.APP"};
+  }
+
+  PtyPair pair_;
+  testsupport::TempDir tempDir_{"hp48link"};
+  fs::path dir_ = tempDir_.path();
+  fs::path pc_ = dir_ / "pc";          // this side's folder
+  fs::path memory_ = dir_ / "memory";  // the calculator's variables, one file each
+  std::unique_ptr<CalculatorServer> server_;
+};
+
+TEST_F(Hp48link, SendsEachFormByteForByte) {
+  startCalculator();
+  const std::vector<std::string> files = filesOfEachForm(pc_);
+  std::vector<std::string> args = {"send"};
+  args.insert(args.end(), files.begin(), files.end());
+  e2e::DetachedResult r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::pair<const char*, const char*> variables[] = {
+      {"CLOCK.APP", "CLOCK"}, {"BINARY.APP", "BINARY"}, {"HELLO", "HELLO"}, {"BIG.APP", "BIG"}};
+  std::vector<std::string> lines = testsupport::splitLines(r.stdoutText, "\n");
+  ASSERT_EQ(lines.size(), 4u) << r.stdoutText;
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& [file, variable] = variables[i];
+    SCOPED_TRACE(file);
+    const std::string bytes = readFile(pc_ / file);
+    EXPECT_EQ(readFile(memory_ / variable), bytes);
+    EXPECT_TRUE(lines[i].starts_with(std::string(file) + " -> " + variable + ": " +
+                                     std::to_string(bytes.size()) + " bytes sent in "))
+        << lines[i];
+  }
+  // --as names the variable; lower case stays lower case.
+  r = run({"send", "HELLO", "--as", "greet.x"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(readFile(memory_ / "greet.x"), readFile(pc_ / "HELLO"));
+}
+
+TEST_F(Hp48link, GetsEachFormByteForByte) {
+  startCalculator();
+  const std::vector<std::string> files = filesOfEachForm(memory_);
+  fs::create_directory(pc_ / "out");
+  std::vector<std::string> args = {"get", "-o", "out"};
+  args.insert(args.end(), files.begin(), files.end());
+  e2e::DetachedResult r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(testsupport::splitLines(r.stdoutText, "\n").size(), 4u) << r.stdoutText;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    const std::string kept = name.ends_with(".APP") ? name : name + ".APP";
+    EXPECT_EQ(readFile(pc_ / "out" / kept), readFile(memory_ / name));
+  }
+  EXPECT_EQ(testsupport::directoryEntries(pc_ / "out"),
+            (std::set<std::string>{"BIG.APP", "BINARY.APP", "CLOCK.APP", "HELLO.APP"}));
+}
+
+TEST_F(Hp48link, AFileOfThatNameIsKeptUnlessForced) {
+  startCalculator();
+  writeFile(memory_ / "PROG", "new");
+  writeFile(pc_ / "PROG.APP", "old");
+  e2e::DetachedResult r = run({"get", "PROG"});
+  EXPECT_EQ(r.exitCode, 6);
+  EXPECT_NE(r.stderrText.find("hp48link: ./PROG.APP already exists"), std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(readFile(pc_ / "PROG.APP"), "old");
+  r = run({"get", "--force", "PROG"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(readFile(pc_ / "PROG.APP"), "new");
+  // A variable the calculator does not have leaves nothing behind.
+  r = run({"get", "NOSUCH"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("hp48link: the calculator cannot send NOSUCH"), std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(testsupport::directoryEntries(pc_), std::set<std::string>{"PROG.APP"});
+}
+
+// --print: the fetched listing goes to qaxprint (the one beside hp48link), which prints the job
+// hp48topcl writes for it, after the blank with which it looks for the printer.
+TEST_F(Hp48link, AListingFromTheCalculatorToPaper) {
+  startCalculator();
+  fs::copy_file(fs::path(DATA_DIR) / "CLOCK.APP", memory_ / "PROG");
+  const fs::path printer = dir_ / "printer.prn";
+  e2e::RunOptions o = options({"get", "PROG", "--print"});
+  o.env.push_back("LPT1=" + printer.string());
+  e2e::Session s(o);
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  EXPECT_TRUE(s.stdoutText().starts_with("PROG -> ./PROG.APP: ")) << s.stdoutText();
+  EXPECT_EQ(readFile(pc_ / "PROG.APP"), readFile(memory_ / "PROG"));
+  e2e::RunOptions pcl;
+  pcl.argv = {e2e::programPath("hp48topcl"), (pc_ / "PROG.APP").string()};
+  const e2e::DetachedResult job = e2e::runWithoutTerminal(pcl, kLong);
+  ASSERT_EQ(job.exitCode, 0) << job.stderrText;
+  EXPECT_EQ(readFile(printer), " " + job.stdoutText);
+}
+
+TEST_F(Hp48link, ACalculatorThatDoesNotAnswer) {
+  writeFile(pc_ / "HELLO", "x");
+  e2e::DetachedResult r = run({"send", "HELLO"});
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_NE(r.stderrText.find("hp48link: the calculator does not answer on " + pair_.pcSide() +
+                              ": put it in server mode"),
+            std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(r.stdoutText, "");
+}
+
+TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
+  startCalculator();
+  filesOfEachForm(memory_);
+  pair_.bytesPerSecond = 20000;
+  e2e::RunOptions o = options({"get", "BIG.APP"});
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    // Once a part of the file has come, the calculator goes.
+    const auto deadline = std::chrono::steady_clock::now() + kLong;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : testsupport::directoryEntries(pc_))
+        if (name.ends_with(".part") && fs::file_size(pc_ / name) > 20000) {
+          server_->stop(SIGKILL);
+          killed = true;
+          return;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  killer.join();
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("hp48link: the transfer of BIG.APP broke off after "),
+            std::string::npos)
+      << r.stderrText;
+  EXPECT_TRUE(testsupport::directoryEntries(pc_).empty());
+}
+
+TEST_F(Hp48link, CtrlCEndsTheTransferAndTheProgram) {
+  startCalculator();
+  filesOfEachForm(memory_);
+  pair_.bytesPerSecond = 20000;
+  // Standard error on the terminal, as in a shell, where the progress line is drawn.
+  e2e::RunOptions o = options({"get", "BIG.APP"});
+  o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/tty"});
+  e2e::Session s(o);
+  ASSERT_TRUE(s.waitUntil([&] { return s.rowText(1).find(" bytes, ") != std::string::npos; },
+                          std::chrono::seconds(30)))
+      << s.screenText();
+  EXPECT_TRUE(s.rowText(1).starts_with("BIG.APP -> ./BIG.APP: ")) << s.rowText(1);
+  const auto before = std::chrono::steady_clock::now();
+  s.type("\x03");
+  EXPECT_EQ(s.waitExit(std::chrono::seconds(10)), 128 + SIGINT);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_TRUE(s.terminalRestored());
+  // The progress line gives way to the one that says why the program ended.
+  EXPECT_EQ(s.rowText(1).substr(0, 36), "hp48link: stopped: 0 of 1 files kept") << s.screenText();
+  EXPECT_TRUE(testsupport::directoryEntries(pc_).empty());
+}
+
+TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
+  writeFile(pc_ / "HELLO", "x");
+  writeFile(pc_ / "A B.APP", "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exitCode;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"send", "A B.APP"}, {}, 2, "would refuse the name for A B.APP: 'A B' holds a blank"},
+      {{"send", "HELLO", "--as", "X;exit"}, {}, 2, "'X;exit' holds ';'"},
+      {{"get", "\\v(home)"}, {}, 2, "no calculator variable has that name"},
+      {{"send", "MISSING"}, {}, 8, "cannot open MISSING: No such file or directory"},
+      {{"-l", "/nonexistent/ttyUSB9", "send", "HELLO"}, {}, 3,
+       "the port /nonexistent/ttyUSB9 does not exist"},
+      {{"send", "HELLO"}, {"HP48_PORT=/dev/null"}, 3, "/dev/null is no serial port"},
+      {{"send", "HELLO"}, {"HP48_PORT=/dev/tty{x}"}, 2, "has characters C-Kermit would read"},
+      {{"send", "HELLO"}, {"PATH=/nonexistent"}, 7,
+       "C-Kermit is not installed: sudo apt install ckermit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    e2e::RunOptions o = options(c.args);
+    o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+    e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    EXPECT_TRUE(r.stderrText.starts_with("hp48link: ")) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(c.said), std::string::npos) << r.stderrText;
+  }
+}
+
+// A port the user may not open: the serial ports' group says what to do. The test's own
+// pseudo-terminal is closed to other users, as a serial port is to those outside dialout.
+TEST_F(Hp48link, APortThatIsClosedToTheUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run hp48link as another user";
+  for (const fs::path& open : {dir_, pc_}) fs::permissions(open, fs::perms::all &
+                                                                     ~fs::perms::others_write &
+                                                                     ~fs::perms::group_write);
+  writeFile(pc_ / "HELLO", "x");
+  e2e::RunOptions o = options({"send", "HELLO"});
+  testsupport::OrdinaryUser user;
+  ASSERT_TRUE(user.take(o.argv, (pc_ / "HELLO").string()));
+  e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_NE(r.stderrText.find("hp48link: permission denied on the port " + pair_.pcSide() +
+                              ": you must be in the dialout group"),
+            std::string::npos)
+      << r.stderrText;
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -50,10 +51,6 @@ struct ListingPrinterState {
   bool listingFound = false;    // the file named by listingName could be opened
 };
 ListingPrinterState program;
-
-bool isHelpOption(std::string_view p) {
-  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP";
-}
 
 [[noreturn]] void showSyntax() {
   console::writeLineEnd();
@@ -108,9 +105,12 @@ void parseOptions(int argc, const char* const* argv) {
   if (params.size() > kMaxParameters) showSyntax();
   program.parameterMode = true;
   for (const std::string& p : params) {
-    if (isHelpOption(p)) showSyntax();
+    if (os::isHelpOption(p)) showSyntax();
     if (p == "+a" || p == "+A") program.authorMode = true;
-    if (p == "+k" || p == "+K") program.keepHead = true;
+    else if (p == "+k" || p == "+K") program.keepHead = true;
+    // An option that is not known would print without it: the syntax screen says which there are,
+    // before a sheet is used. A listing whose name begins so is reached as ./-NAME.
+    else if (os::looksLikeOption(p, '-') || os::looksLikeOption(p, '+')) showSyntax();
   }
 }
 
@@ -286,6 +286,11 @@ std::string appendedFileNote() {
 
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
+  // The version needs neither the terminal nor the printer.
+  if (argc == 2 && os::isVersionOption(argv[1])) {
+    std::printf("qaxprint %s\n", std::string(os::version()).c_str());
+    os::exitProgram(0);
+  }
   console::setUp();
   printer::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);

@@ -303,6 +303,13 @@ ipp_t* IppConnection::ask(ipp_t* request, ipp_status_t handled) {
   return response;
 }
 
+std::string IppConnection::cupsQueue() const {
+  if (fromCups_) return dest_ ? dest_->name : cupsName_;
+  constexpr std::string_view kQueues = "/printers/";
+  if (!resource_.starts_with(kQueues) || resource_.size() == kQueues.size()) return {};
+  return resource_.substr(kQueues.size());
+}
+
 ipp_t* IppConnection::printerAttributes() {
   ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",

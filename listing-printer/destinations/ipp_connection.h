@@ -51,6 +51,9 @@ class IppConnection {
   const std::string& resource() const { return resource_; }
   const std::string& name() const { return name_; }
   const std::string& reason() const { return reason_; }
+  // The CUPS queue's name: cups:NAME, the default destination once found, or the NAME of
+  // ipp://host/printers/NAME; empty for a printer that is no CUPS queue.
+  std::string cupsQueue() const;
   void setReason(std::string reason) { reason_ = std::move(reason); }
 
  private:

@@ -44,6 +44,10 @@ constexpr FormatRow kFormats[] = {
 };
 static_assert(std::size(kFormats) == 3);
 
+// The reasons a printer that answers is not ready for a job.
+constexpr std::string_view kStopped = "stopped";
+constexpr std::string_view kNotAccepting = "it accepts no jobs";
+
 // qaxprint cannot ask for a password on its screen: a printer that wants one is refused it.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
@@ -140,6 +144,14 @@ class IppDestination : public Destination, private DocumentChannel {
   std::string_view name() const override { return connection_.name(); }
   void setJobName(std::string_view name) override { jobName_ = name; }
   std::string_view notConnectedReason() const override { return connection_.reason(); }
+  // A CUPS queue that is stopped or rejects jobs is started again with CUPS's own command.
+  std::string notConnectedFix() const override {
+    const std::string queue = connection_.cupsQueue();
+    if (queue.empty()) return {};
+    if (connection_.reason() == kStopped) return "cupsenable " + queue;
+    if (connection_.reason() == kNotAccepting) return "cupsaccept " + queue;
+    return {};
+  }
   // A printer on the network is no local file.
   bool isOwnFile(const struct stat&) const override { return false; }
 
@@ -234,13 +246,13 @@ class IppDestination : public Destination, private DocumentChannel {
   bool readyForJob(ipp_t* attrs) {
     ipp_attribute_t* state = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
     if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
-      connection_.setReason("stopped");
+      connection_.setReason(std::string(kStopped));
       return false;
     }
     ipp_attribute_t* accepting = ippFindAttribute(attrs, "printer-is-accepting-jobs",
                                                   IPP_TAG_BOOLEAN);
     if (accepting && !ippGetBoolean(accepting, 0)) {
-      connection_.setReason("it accepts no jobs");
+      connection_.setReason(std::string(kNotAccepting));
       return false;
     }
     return true;

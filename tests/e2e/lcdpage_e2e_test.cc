@@ -399,10 +399,11 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
     std::vector<std::string> params;
     std::string waitFor;  // shown before the keys are typed
     std::string keys;     // typed before Ctrl-C
+    int cursorRow;        // where the shell's prompt comes: below the box, or below the name
   };
   const Case cases[] = {
-      {"during the editing", {"PROG"}, "Hit escape when finished", "AB"},
-      {"during the name prompt", {}, "What do you want", "PROG"},
+      {"during the editing", {"PROG"}, "Hit escape when finished", "AB", 16},
+      {"during the name prompt", {}, "What do you want", "PROG", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,7 +415,11 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
     s.type("\x03");
     EXPECT_EQ(s.waitExit(), 255);
     EXPECT_TRUE(s.terminalRestored());
-    EXPECT_NE(s.screenText().find(c.keys + "^C"), std::string::npos);
+    // As Escape leaves the terminal: nothing echoed, the cursor at the start of a row of its own.
+    EXPECT_NE(s.screenText().find(c.keys), std::string::npos);
+    EXPECT_EQ(s.screenText().find("^C"), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.cursorRow(), c.cursorRow);
+    EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_EQ(s.screenText().find("Creating HP program") != std::string::npos,
               !c.params.empty());
     EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");

@@ -481,7 +481,7 @@ TEST_F(Qaxprint, RefusedProbeAndEscape) {
 
 // Under the prompt, in an empty row and the start-up attribute, one centred line of at most 78
 // columns names the destination (a long one shortened in its middle) and why it is not connected;
-// Escape leaves the same line, the destination whole, on standard error.
+// Escape leaves the same line on standard error: one text, whatever it was cut to.
 TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
   const std::string advice = "; set LPT1, see man qaxprint";
   // Columns: LPT1 (empty: unset), the destination named, the reason.
@@ -537,7 +537,7 @@ TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
     s.type("\x1b");
     ASSERT_EQ(s.waitExit(kLong), 1) << s.screenText();
     EXPECT_EQ(s.rowText(19), kBlankRow);
-    EXPECT_EQ(s.stderrText(), "qaxprint: LPT1 = " + c.destination + tail + "\n");
+    EXPECT_EQ(s.stderrText(), "qaxprint: " + line + "\n");
   }
 }
 

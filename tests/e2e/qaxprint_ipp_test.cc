@@ -601,17 +601,17 @@ TEST_F(QaxprintIpp, CupsDestinations) {
 }
 
 // A CUPS queue that is stopped (an IPP Pause-Printer) or that does not accept jobs is a printer
-// that is not connected: the prompt, again at each key while it stays so; resumed, it prints the
-// job once.
+// that is not connected: the prompt, again at each key while it stays so, with CUPS's command that
+// gives the queue back; resumed, it prints the job once.
 TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
   struct Case {
     const char* off;  // the operation that takes the printer away
     const char* on;   // and the one that gives it back
-    const char* why;  // in the hint line under the prompt
+    const char* why;  // in the hint line under the prompt, with its fix
   };
   const Case cases[] = {
-      {"Pause-Printer", "Resume-Printer", "stopped"},
-      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs"},
+      {"Pause-Printer", "Resume-Printer", "stopped; cupsenable qaxq"},
+      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs; cupsaccept qaxq"},
   };
   IppPrinter printer("application/pdf", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
@@ -627,7 +627,7 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
     s.type("x");
     s.settle();
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
-    EXPECT_NE(s.rowText(19).find(std::string(": ") + cases[i].why + ";"), std::string::npos)
+    EXPECT_NE(s.rowText(19).find(std::string(": ") + cases[i].why + " "), std::string::npos)
         << s.screenText();
     EXPECT_EQ(cups.jobs("qaxq").size(), i);
     ASSERT_EQ(ippOperation(dir_, cases[i].on, cups.queueUri("qaxq")), "");

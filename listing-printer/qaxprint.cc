@@ -222,6 +222,16 @@ void refuseBinaryObject() {
                    "send it from the calculator in ASCII mode, translation mode 3");
 }
 
+// A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
+// nothing, and the screen, where the job's line would stand, and standard error say why.
+[[noreturn]] void leaveWithNothingToPrint() {
+  const std::string file = program.listingName + ".APP";
+  console::setWindow(1, 10, 80, 23);
+  console::writeField("                  Nothing to print  : " + file + " is empty");
+  console::writeLineEnd();
+  leaveProgram(0, file + " is empty: nothing was sent to the printer, no sheet used");
+}
+
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
 // be lost: it is refused at every open, the first before the printer gets a byte, and the job's
 // own, which may find another file under the name after the operator prompt.
@@ -255,6 +265,7 @@ std::string appendedFileNote() {
   listingReader::setOpenCheck(refusePrinterFile);
   const ListingForm form = examineListing(program.listingPath);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
+  if (form.blank) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);

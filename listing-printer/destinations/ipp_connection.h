@@ -42,6 +42,9 @@ class IppConnection {
   // The printer attributes the probe reads, as ask answers them.
   ipp_t* printerAttributes();
 
+  // A printer that says it knows no such printer or job (IPP's not-found, HTTP 404) at any step
+  // was given the wrong address: the program ends with error 2 and the advice to check it.
+  void failIfNotFound() const;
   // The last request was refused for want of a password; authenticationFatal ends the program.
   bool authenticationFailed() const;
   [[noreturn]] void authenticationFatal() const;

@@ -281,6 +281,7 @@ class IppDestination : public Destination, private DocumentChannel {
     // An answer before the document: a refusal, busy among them.
     if (status == HTTP_STATUS_OK) {
       ippDelete(cupsGetResponse(connection_.http(), connection_.resource().c_str()));
+      connection_.failIfNotFound();
       connection_.setReason(cupsLastError() == IPP_STATUS_ERROR_BUSY ? "busy"
                                                                       : "it does not take the job");
     }
@@ -300,6 +301,7 @@ class IppDestination : public Destination, private DocumentChannel {
     }
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
       ippDelete(response);
+      connection_.failIfNotFound();
       int err = httpError(connection_.http());
       fail(err != 0 ? std::string("the connection failed: ") + std::strerror(err)
                     : std::string("the printer refused the job: ") + cupsLastErrorString(),
@@ -379,6 +381,7 @@ class IppDestination : public Destination, private DocumentChannel {
     if (connection_.authenticationFailed()) connection_.authenticationFatal();
     bool refused = answer && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
     ippDelete(answer);
+    if (refused) connection_.failIfNotFound();
     // Busy with another job: the rest of the document is only kept, and sent with all of it once
     // the printer is free.
     if (refused && cupsLastError() == IPP_STATUS_ERROR_BUSY) {

@@ -716,6 +716,27 @@ TEST_F(QaxprintIpp, SchemeInAnyLetterCase) {
   EXPECT_TRUE(readFile(documents.front()) == printedToFile("DEMO"));
 }
 
+// An address without a path is an IPP Everywhere printer's /ipp/print, where the job is printed;
+// a path the printer does not know ends the program with error 2 and the advice to check the
+// address, before a sheet is used.
+TEST_F(QaxprintIpp, AddressWithoutAPathOrWithAWrongOne) {
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  const std::string hostAndPort = printer.uri().substr(0, printer.uri().find('/', 6));
+  for (const std::string& lpt1 : {hostAndPort, hostAndPort + "/"}) {
+    SCOPED_TRACE(lpt1);
+    std::string screen;
+    ASSERT_EQ(printListing(dir_, "DEMO", lpt1, &screen), 0) << screen;
+  }
+  ASSERT_EQ(printer.documents().size(), 2u);
+  EXPECT_TRUE(readFile(printer.documents().back()) == printedToFile("DEMO"));
+  e2e::Session s(qaxprintOptions(dir_, "DEMO", hostAndPort + "/ipp/nothing"));
+  ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText() << s.stderrText();
+  EXPECT_NE(s.stderrText().find("check the printer's address in LPT1"), std::string::npos)
+      << s.stderrText();
+  EXPECT_EQ(printer.jobs().size(), 2u);
+}
+
 // A printer that takes none of the formats qaxprint makes ends the program at start, before its
 // first screen, with a line that names what the printer takes; it gets no job.
 TEST_F(QaxprintIpp, PrinterThatTakesNoneOfOurFormatsIsFatalAtStart) {

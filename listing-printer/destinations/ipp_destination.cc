@@ -144,13 +144,14 @@ class IppDestination : public Destination, private DocumentChannel {
   std::string_view name() const override { return connection_.name(); }
   void setJobName(std::string_view name) override { jobName_ = name; }
   std::string_view notConnectedReason() const override { return connection_.reason(); }
-  // A CUPS queue that is stopped or rejects jobs is started again with CUPS's own command.
+  // A CUPS queue that is stopped or rejects jobs is started again with CUPS's own command; a
+  // printer of its own, at its panel. LPT1 is right either way.
   std::string notConnectedFix() const override {
+    const std::string_view reason = connection_.reason();
+    if (reason != kStopped && reason != kNotAccepting) return {};
     const std::string queue = connection_.cupsQueue();
-    if (queue.empty()) return {};
-    if (connection_.reason() == kStopped) return "cupsenable " + queue;
-    if (connection_.reason() == kNotAccepting) return "cupsaccept " + queue;
-    return {};
+    if (queue.empty()) return "see the printer's panel or web page";
+    return (reason == kStopped ? "cupsenable " : "cupsaccept ") + queue;
   }
   // A printer on the network is no local file.
   bool isOwnFile(const struct stat&) const override { return false; }

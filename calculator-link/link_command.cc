@@ -1,6 +1,8 @@
 // Reads hp48link's arguments into a LinkCommand.
 #include "calculator-link/link_command.h"
 
+#include "os/cmdline.h"
+
 namespace calclink {
 
 const char* const kLinkHelp =
@@ -63,6 +65,11 @@ ParsedCommand parseLinkCommand(const std::vector<std::string>& args, const char*
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // DOS's "/?" and its kin ask for help as the other programs take them, before a verb only.
+    if (!optionsEnded && verb.empty() && os::isHelpOption(arg)) {
+      help = true;
+      continue;
+    }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       if (verb.empty()) {
         verb = arg;

@@ -43,6 +43,7 @@ TEST(LinkCommand, DefaultsAndThePortVariable) {
   EXPECT_EQ(p.command.operands, std::vector<std::string>{"-odd"});
   EXPECT_EQ(parseLinkCommand({"get", "X", "--help"}, nullptr).command.verb, Verb::Help);
   EXPECT_EQ(parseLinkCommand({"--version"}, nullptr).command.verb, Verb::Version);
+  EXPECT_EQ(parseLinkCommand({"/?"}, nullptr).command.verb, Verb::Help);
   EXPECT_TRUE(parseLinkCommand({"get", "PROG", "-p"}, nullptr).command.print);
 }
 

@@ -25,6 +25,7 @@ struct ConsoleModule {
   std::vector<std::string> detachedKeys;  // detached: bytes typed ahead, with a pause after each
   bool breakPending = false;   // Ctrl-Break seen while the check was on
   bool ending = false;         // the Ctrl-Break echo is being written
+  void (*breakLeaves)() = nullptr;  // the program's own way out on a Ctrl-Break; null: the echo
   Changes changes;             // scrolls and bells since the terminal's last update
   int toneHertz = 0;           // a started tone not yet sounded; 0: none
   int64_t toneEndMs = 0;       // when the tone that the terminal sounds ends
@@ -101,13 +102,17 @@ void pollKeys() {
 
 void putByte(uint8_t byte);
 
-// Ends the program for a Ctrl-Break seen with the check on: "^C" and a line end, exit code 255.
+// Ends the program for a Ctrl-Break seen with the check on, exit code 255: after "^C" and a line
+// end, or after the program's own way out.
 void checkBreak() {
   if (!module.state.breakCheck || module.ending) return;
   pollKeys();
   if (!module.breakPending) return;
   module.ending = true;
-  for (uint8_t b : {uint8_t('^'), uint8_t('C'), uint8_t(13), uint8_t(10)}) putByte(b);
+  if (module.breakLeaves)
+    module.breakLeaves();
+  else
+    for (uint8_t b : {uint8_t('^'), uint8_t('C'), uint8_t(13), uint8_t(10)}) putByte(b);
   os::exitProgram(255);
 }
 
@@ -409,6 +414,8 @@ void waitMs(int milliseconds) {
 }
 
 void setBreakCheck(bool on) { module.state.breakCheck = on; }
+
+void setBreakLeaves(void (*leave)()) { module.breakLeaves = leave; }
 
 void setHangupFinishes(bool on) {
   if (module.attached) setTerminalHangupFinishes(on);

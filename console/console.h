@@ -147,6 +147,10 @@ void waitMs(int milliseconds);
 // On (the start value): Ctrl-Break ends the program at its next console write or key read with
 // "^C" and a line end, exit code 255. Off: Ctrl-Break reaches getKey as code 3.
 void setBreakCheck(bool on);
+// With the check on, a Ctrl-Break runs `leave` instead of the echo before the program ends with
+// exit code 255: a full-screen program places the cursor as its own end does, so that the shell's
+// prompt comes where it belongs. Null: the echo.
+void setBreakLeaves(void (*leave)());
 
 // Off (the start value): a terminal that goes away (its hang-up signal, or a write or read that
 // finds it gone) ends the program, as at a prompt that can no longer be answered. On: the program

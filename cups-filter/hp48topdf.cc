@@ -18,6 +18,7 @@
 #include "listing-printer/listing_job.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
+#include "os/cmdline.h"
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/system.h"
@@ -29,6 +30,21 @@ namespace {
 
 constexpr std::string_view kName = "hp48topdf";
 constexpr int kFailed = 1;
+constexpr const char* kUsage =
+    "Usage: hp48topdf job-id user title copies options [file]\n"
+    "Try 'hp48topdf --help' for more information.\n";
+// Lines of at most 79 columns, so that the help reads on an 80-column terminal.
+constexpr const char* kHelp =
+    "Usage: hp48topdf job-id user title copies options [file]\n"
+    "The CUPS filter for HP48 listings: CUPS runs it for a job of an .APP file and\n"
+    "gets the pages as qaxprint prints them on the DeskJet 500C, as a PDF on\n"
+    "standard output. Print a listing with lp, such as\n"
+    "  lp -o hp48-author -o hp48-keep-head CLOCK.APP\n"
+    "(hp48-author: qaxprint's +a; hp48-keep-head: its +k). For the printer stream\n"
+    "itself use hp48topcl; see man hp48topdf.\n"
+    "\n"
+    "  --help, -h, /?  show this help and exit\n"
+    "  --version       show the version and exit\n";
 
 // A line of CUPS's filter protocol on standard error.
 void tell(std::string_view level, const std::string& message) {
@@ -87,8 +103,17 @@ int main(int argc, char** argv) {
   os::setProgramName("ERROR: " + std::string(kName));
   os::setDosReport(false);
   os::ignoreSigpipe();
+  // CUPS never runs a filter with one argument: that one is a person's --help or --version.
+  if (argc == 2 && os::isHelpOption(argv[1])) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && os::isVersionOption(argv[1])) {
+    std::printf("%s %s\n", std::string(kName).c_str(), std::string(os::version()).c_str());
+    return 0;
+  }
   if (argc != 6 && argc != 7) {
-    std::fputs("Usage: hp48topdf job-id user title copies options [file]\n", stderr);
+    std::fputs(kUsage, stderr);
     return kFailed;
   }
   const char* ppd = std::getenv("PPD");

@@ -190,4 +190,23 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
   }
 }
 
+// Run by a person with one argument (CUPS always gives five or six), the filter shows its help or
+// its version on standard output, exit code 0; a job title such as "--help" stays a title.
+TEST_F(Hp48topdf, HelpAndVersionForAPerson) {
+  for (const char* ask : {"--help", "-h", "/?"}) {
+    e2e::DetachedResult help = run("hp48topdf", {ask});
+    EXPECT_EQ(help.exitCode, 0) << ask;
+    EXPECT_TRUE(help.stdoutText.starts_with("Usage: hp48topdf job-id user title copies options"))
+        << help.stdoutText;
+    EXPECT_NE(help.stdoutText.find("lp "), std::string::npos) << help.stdoutText;
+  }
+  e2e::DetachedResult version = run("hp48topdf", {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.stdoutText.starts_with("hp48topdf ")) << version.stdoutText;
+  e2e::DetachedResult job = run("hp48topdf", {"7", "someone", "--help", "1", "", "MISSING.APP"});
+  EXPECT_EQ(job.exitCode, 1);
+  EXPECT_TRUE(job.stderrText.starts_with("ERROR: hp48topdf: cannot open MISSING.APP"))
+      << job.stderrText;
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
 // lcdpage: the user types up to seven lines of 22 characters into a box that mirrors the HP48SX
 // display; on Escape the program that shows them on the calculator is written under a name.
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
-#include <string_view>
 
 #include "console/console.h"
 #include "display-writer/box_editor.h"
@@ -23,6 +23,7 @@ constexpr int kFinalRow = 16;
 
 struct FlowState {
   std::string programName;  // as given or typed: no trimming, no change of case
+  bool boxDrawn = false;    // the box is on the screen: the way out places the cursor below it
 };
 FlowState flow;
 
@@ -62,10 +63,6 @@ void showInstructions(int boxTop) {
   }
 }
 
-bool isHelpOption(std::string_view p) {
-  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP" || p == "--help";
-}
-
 // How to use the program, at the cursor, as qaxprint's syntax screen is; exit code 2.
 [[noreturn]] void showUsage(const std::string& programPath) {
   const std::string lines[] = {
@@ -77,11 +74,14 @@ bool isHelpOption(std::string_view p) {
       "  Name  the file the program is written to, as given (no extension is added).",
       "        Without it lcdpage asks for the name and shows how to type special",
       "        characters beside the box; an empty name writes to standard output.",
+      "        A name that begins with - is given as ./-NAME.",
+      "",
+      "  --help, -h, /?  this help;  --version  the version.",
       "",
       "Type into the box; Escape writes the program.  Keys are read from the terminal,",
       "not from standard input.  See man lcdpage.",
   };
-  static_assert(std::size(lines) == 11);
+  static_assert(std::size(lines) == 14);
   for (const std::string& line : lines) {
     console::writeField(line);
     console::writeLineEnd();
@@ -89,14 +89,37 @@ bool isHelpOption(std::string_view p) {
   os::exitProgram(2);
 }
 
+// The cursor where the shell's prompt comes, at Escape and at Ctrl-C alike: below the box, or at
+// the start of the row after the name prompt.
+void placeCursorForTheShell() {
+  if (!flow.boxDrawn) {
+    const int next = console::cursorRow() + 1;
+    console::setWindow(1, 1, console::kColumns, console::kRows);
+    console::moveCursor(1, std::min(next, console::kRows));
+    return;
+  }
+  // The editing window reaches down to the box's bottom border, as the DOS program set it.
+  const int belowTheBox = console::state().window.bottom + 1;
+  console::setWindow(1, 1, console::kColumns, console::kRows);
+  console::moveCursor(1, std::min(std::max(kFinalRow, belowTheBox), console::kRows));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   os::setProgramName("lcdpage");
   os::CommandLine commandLine = os::parseCommandLine(argc, argv);
+  // The version needs no terminal.
+  if (commandLine.params.size() == 1 && os::isVersionOption(commandLine.params[0])) {
+    std::printf("lcdpage %s\n", std::string(os::version()).c_str());
+    os::exitProgram(0);
+  }
   console::setUp();
+  console::setBreakLeaves(placeCursorForTheShell);
+  // An option it does not know would name the program's file: the usage says there are none. A
+  // file whose name begins with "-" is written as ./-NAME.
   for (const std::string& p : commandLine.params)
-    if (isHelpOption(p)) showUsage(commandLine.programPath);
+    if (os::isHelpOption(p) || os::looksLikeOption(p, '-')) showUsage(commandLine.programPath);
   console::clearWindow();
   if (commandLine.params.size() == 1)
     flow.programName = commandLine.params[0].substr(0, kNameCapacity);
@@ -113,15 +136,13 @@ int main(int argc, char** argv) {
   console::writeLineEnd();
 
   display::drawBox(commandLine.params.empty() ? showInstructions : nullptr);
+  flow.boxDrawn = true;
   display::editDisplay();
   // Standard output may be the same terminal: the box is drawn before the program goes there.
   console::flush();
   display::writeCalculatorProgram(display::displayGrid());
   display::closeProgramFile();
 
-  // The editing window reaches down to the box's bottom border, as the DOS program set it.
-  const int belowTheBox = console::state().window.bottom + 1;
-  console::setWindow(1, 1, console::kColumns, console::kRows);
-  console::moveCursor(1, std::min(std::max(kFinalRow, belowTheBox), console::kRows));
+  placeCursorForTheShell();
   os::exitProgram(0);
 }

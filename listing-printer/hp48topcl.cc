@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "listing-printer/listing_copy.h"
 #include "listing-printer/listing_job.h"
@@ -30,15 +31,21 @@ constexpr const char* kHelp =
     "                     time (qaxprint's +a)\n"
     "  -k, --keep-head    print the listing's head too, everything before the head\n"
     "                     marker /V (qaxprint's +k)\n"
-    "  -o, --output=FILE  write the stream to FILE instead of standard output\n"
-    "  -h, --help         show this help and exit\n"
+    "  -o, --output=FILE  write the stream to FILE instead of standard output; -o -\n"
+    "                     writes it to standard output even on a terminal\n"
+    "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 
 struct Options {
   std::string input;               // "" or "-": standard input
-  std::string output;              // "" or "-": standard output
+  std::string output;              // "" or "-": standard output ("-" even on a terminal)
   listing::JobSettings settings;   // -a and -k
 };
+
+[[noreturn]] void showHelp() {
+  std::fputs(kHelp, stdout);
+  os::exitProgram(0);
+}
 
 [[noreturn]] void usageError(const std::string& message) {
   os::fatalError(kUsageError, message + "\nTry 'hp48topcl --help' for more information.");
@@ -52,6 +59,9 @@ Options parseOptions(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
   Options options;
+  // DOS's help option, as the other programs take it.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (std::string_view(argv[i]) == "/?") showHelp();
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, ":ako:h", longOptions, nullptr)) != -1) {
@@ -59,9 +69,7 @@ Options parseOptions(int argc, char** argv) {
       case 'a': options.settings.authorMode = true; break;
       case 'k': options.settings.keepHead = true; break;
       case 'o': options.output = optarg; break;
-      case 'h':
-        std::fputs(kHelp, stdout);
-        os::exitProgram(0);
+      case 'h': showHelp();
       case kVersion:
         std::puts("hp48topcl " HP48TOOLS_VERSION);
         os::exitProgram(0);
@@ -82,6 +90,13 @@ int main(int argc, char** argv) {
   os::setDosReport(false);
   os::ignoreSigpipe();
   const Options options = parseOptions(argc, argv);
+  // Printer commands on a terminal only garble its screen; a pipe or a file is what was meant.
+  if (options.output.empty() && isatty(STDOUT_FILENO))
+    usageError("the printer stream is not written to a terminal: give -o FILE, or -o - to "
+               "write it there");
+  // A listing typed at the terminal is no listing a user would wait for without knowing.
+  if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
+    std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
   const std::string inputName =
       options.input.empty() || options.input == "-" ? "standard input" : options.input;
   const int code = listing::runOnListingCopy(options.input, [&](const listing::ListingCopy& copy) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -165,10 +166,44 @@ TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
   e2e::DetachedResult help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.stdoutText.starts_with("Usage: hp48topcl [OPTION]... [FILE]\n"));
+  EXPECT_EQ(run({"/?"}).stdoutText, help.stdoutText);
 }
 
 // A job stopped by a signal while it still reads its listing (a FIFO that no one finishes) ends
 // with that signal's exit code, its copy of the listing removed.
+// Printer commands are not written onto a terminal unless "-o -" asks for it; a listing read from
+// the terminal is announced, and ends at Ctrl-D.
+TEST_F(Hp48topcl, ATerminalAsStandardOutputOrInput) {
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "CLOCK.APP", dir_ / "CLOCK.APP");
+  const auto session = [&](std::vector<std::string> args, bool terminalIn) {
+    e2e::RunOptions o;
+    o.argv = {e2e::programPath("hp48topcl")};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = dir_.string();
+    o.env = {"TMPDIR=" + tmp_.string()};
+    if (terminalIn) o.stdinPath = "/dev/tty";  // the session's own terminal
+    else o.stdoutPath = "/dev/tty";
+    return std::make_unique<e2e::Session>(o);
+  };
+  auto refused = session({"CLOCK.APP"}, false);
+  EXPECT_EQ(refused->waitExit(kLong), 2);
+  EXPECT_EQ(refused->bytesFromProgram(), 0u);
+  EXPECT_NE(refused->stderrText().find("not written to a terminal"), std::string::npos)
+      << refused->stderrText();
+
+  auto asked = session({"-o", "-", "CLOCK.APP"}, false);
+  EXPECT_EQ(asked->waitExit(kLong), 0) << asked->stderrText();
+  EXPECT_GT(asked->bytesFromProgram(), 0u);
+
+  auto typed = session({"-o", (dir_ / "typed.pcl").string()}, true);
+  typed->settle();
+  typed->type("/V 1\r\x04");
+  EXPECT_EQ(typed->waitExit(kLong), 0) << typed->stderrText();
+  EXPECT_EQ(typed->stderrText(),
+            "hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n");
+  EXPECT_NE(readFile(dir_ / "typed.pcl").find("/V 1"), std::string::npos);
+}
+
 TEST_F(Hp48topcl, ASignalEndsTheJobAndItsCopy) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);

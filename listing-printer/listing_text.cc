@@ -108,14 +108,19 @@ ListingForm formOfListing(std::string_view head, bool validUtf8, bool beyondAsci
 ListingForm examineListing(const std::string& path) {
   std::string head;
   Utf8Check utf8;
+  bool blank = true;
   listingReader::open(path);
   while (!listingReader::atFileEnd()) {
     const uint8_t byte = listingReader::readChar();
     if (head.size() < kHeadLength) head += static_cast<char>(byte);
     utf8.feed(byte);
+    blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
+                      byte == '\f' || byte == 0x1A);
   }
   listingReader::close();
-  return formOfListing(head, utf8.complete(), utf8.beyondAscii);
+  ListingForm form = formOfListing(head, utf8.complete(), utf8.beyondAscii);
+  form.blank = blank;
+  return form;
 }
 
 int calculatorCode(char32_t character) {

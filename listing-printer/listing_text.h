@@ -19,6 +19,7 @@ enum class TextForm {
 struct ListingForm {
   TextForm form = TextForm::Bytes;
   uint8_t rawFrom = 0;  // RawTransfer: the lowest code that stands raw (128, or 160 for T(2))
+  bool blank = false;   // nothing but blanks, line ends, form feeds and Ctrl-Z: nothing to print
 };
 
 // The form of a listing from its bytes; `head` is the file's start (at least its first line) and

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace listing {
 namespace {
@@ -17,6 +18,7 @@ constexpr std::string_view kAdvices[] = {
 static_assert(std::size(kAdvices) == 3);
 constexpr std::string_view kEllipsis = "...";  // code page 437 has no "…"
 constexpr size_t kShortestPath = 20;           // enough to know its start and its end again
+constexpr size_t kShortestFixedPath = 8;       // a path whose queue the fix names anyway
 constexpr std::string_view kCupsScheme = "cups:";
 
 // How much of the destination's start is never cut: what the operator must check. Of a URI its
@@ -55,31 +57,38 @@ std::string shortenInTheMiddle(std::string_view text, size_t width) {
          std::string(text.substr(text.size() - tail));
 }
 
-std::string notConnectedLine(std::string_view destination, std::string_view reason, size_t width) {
+std::string notConnectedLine(std::string_view destination, std::string_view reason, size_t width,
+                             std::string_view fix) {
   if (reason.empty()) reason = "not connected";
+  // A fix of the case's own stands alone: the general advice would send the operator to LPT1.
+  const std::string ownAdvice = "; " + std::string(fix);
+  const std::span<const std::string_view> general(kAdvices);
+  const std::string_view own[] = {ownAdvice};
+  const std::span<const std::string_view> advices = fix.empty() ? general : std::span(own);
+  const size_t shortest = fix.empty() ? kShortestPath : kShortestFixedPath;
   const size_t kept = keptStart(destination);
   const std::string_view path = destination.substr(kept);
   const auto join = [](std::string_view where, std::string_view why, std::string_view advice) {
     return std::string(kLead) + std::string(where) + ": " + std::string(why) +
            std::string(advice);
   };
-  std::string line = join(destination, reason, kAdvices[0]);
+  std::string line = join(destination, reason, advices[0]);
   if (width == 0 || line.size() <= width) return line;
   // A path's middle, down to what still shows its start and its end, for the line with `advice`.
   const auto shortened = [&](std::string_view why, std::string_view advice) {
     const size_t whole = join(destination, why, advice).size();
     const size_t over = whole > width ? whole - width : 0;
     const size_t pathWidth = std::max(path.size() > over ? path.size() - over : 0,
-                                      std::min(path.size(), kShortestPath));
+                                      std::min(path.size(), shortest));
     return std::string(destination.substr(0, kept)) + shortenInTheMiddle(path, pathWidth);
   };
   // The whole reason, beside a shorter advice if need be.
-  for (std::string_view advice : kAdvices) {
+  for (std::string_view advice : advices) {
     line = join(shortened(reason, advice), reason, advice);
     if (line.size() <= width) return line;
   }
   // The reason's last words, beside the whole advice while a word still fits, else alone.
-  for (std::string_view advice : {kAdvices[0], std::string_view()}) {
+  for (std::string_view advice : {advices[0], std::string_view()}) {
     const std::string where = shortened(reason, advice);
     const size_t fixed = kLead.size() + where.size() + 2 + advice.size();
     const std::string why = shortenWords(reason, width > fixed ? width - fixed : 0);

@@ -14,9 +14,10 @@ namespace listing {
 // reason cut after a word ("connection..."), beside the whole advice or, where no word fits there,
 // alone. A host, a port and a CUPS destination's name are never cut (of "ipp://host:port/path"
 // only the path is shortened): a host longer than the width makes a longer line. An empty reason
-// is "not connected". `width` 0: no limit.
+// is "not connected". `width` 0: no limit. A `fix` of the case's own ("cupsenable deskjet")
+// stands in the place of the advice: "LPT1 = cups:deskjet: stopped; cupsenable deskjet".
 std::string notConnectedLine(std::string_view destination, std::string_view reason,
-                             size_t width = 0);
+                             size_t width = 0, std::string_view fix = {});
 
 // The text itself when it fits in `width`, else its first and last characters with "..." between
 // them, `width` characters in all ("..." alone below 4).

@@ -103,4 +103,18 @@ TEST(PrinterHint, HostsAndPortsAreNeverCut) {
   }
 }
 
+// A reason with a fix of its own (a stopped CUPS queue) gives that fix instead of the advice to
+// set LPT1, and keeps it where the line must be cut: the path, whose queue the fix names, gives way
+// first.
+TEST(PrinterHint, AFixOfItsOwnTakesTheAdvicesPlace) {
+  EXPECT_EQ(notConnectedLine("cups:deskjet", "stopped", 78, "cupsenable deskjet"),
+            "LPT1 = cups:deskjet: stopped; cupsenable deskjet");
+  const std::string queue = "deskjet";
+  const std::string line = notConnectedLine("ipp://127.0.0.1:38169/printers/" + queue,
+                                            "it accepts no jobs", 78, "cupsaccept " + queue);
+  EXPECT_LE(line.size(), 78u) << line;
+  EXPECT_TRUE(line.ends_with(": it accepts no jobs; cupsaccept " + queue)) << line;
+  EXPECT_EQ(line.rfind("LPT1 = ipp://127.0.0.1:38169/", 0), 0u) << line;
+}
+
 }  // namespace

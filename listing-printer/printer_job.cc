@@ -36,11 +36,16 @@ void showOperatorPrompt() {
   console::writeLineEnd();
 }
 
-// Where the printer was looked for and why it is not there, centred under the prompt in the
-// start-up attribute: the prompt alone does not say that LPT1 chooses the printer.
-void showWhereAndWhy(const printer::Destination& printer) {
-  const std::string line =
-      notConnectedLine(printer.name(), printer.notConnectedReason(), kHintWidth);
+// Where the printer was looked for, why it is not there and what to do, as the screen and
+// standard error both say it.
+std::string whereAndWhy(const printer::Destination& printer) {
+  return notConnectedLine(printer.name(), printer.notConnectedReason(), kHintWidth,
+                          printer.notConnectedFix());
+}
+
+// The line centred under the prompt in the start-up attribute: the prompt alone does not say
+// that LPT1 chooses the printer.
+void showWhereAndWhy(const std::string& line) {
   console::moveCursor(1, kHintRow);
   console::writeField(line, static_cast<int>((console::kColumns + line.size()) / 2));
   console::writeLineEnd();
@@ -57,15 +62,16 @@ void clearLowerScreen() {
 // The operator prompt with where and why, until a key; ESC ends the program with exit code 1.
 void awaitOperator(const printer::Destination& printer) {
   showOperatorPrompt();
-  showWhereAndWhy(printer);
+  const std::string line = whereAndWhy(printer);
+  showWhereAndWhy(line);
   console::flush();
   while (!console::keyAvailable()) console::waitMs(kPollMs);
   uint8_t key = console::getKey();
   console::clearWindow();
-  // The screen is cleared on the way out: standard error keeps the reason, whole.
+  // The screen is cleared on the way out: standard error keeps the line as it was shown.
   if (key == console::kKeyEscape) {
     clearLowerScreen();
-    os::fatalError(1, notConnectedLine(printer.name(), printer.notConnectedReason()));
+    os::fatalError(1, line);
   }
 }
 

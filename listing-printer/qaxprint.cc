@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -50,10 +51,6 @@ struct ListingPrinterState {
   bool listingFound = false;    // the file named by listingName could be opened
 };
 ListingPrinterState program;
-
-bool isHelpOption(std::string_view p) {
-  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP";
-}
 
 [[noreturn]] void showSyntax() {
   console::writeLineEnd();
@@ -108,9 +105,12 @@ void parseOptions(int argc, const char* const* argv) {
   if (params.size() > kMaxParameters) showSyntax();
   program.parameterMode = true;
   for (const std::string& p : params) {
-    if (isHelpOption(p)) showSyntax();
+    if (os::isHelpOption(p)) showSyntax();
     if (p == "+a" || p == "+A") program.authorMode = true;
-    if (p == "+k" || p == "+K") program.keepHead = true;
+    else if (p == "+k" || p == "+K") program.keepHead = true;
+    // An option that is not known would print without it: the syntax screen says which there are,
+    // before a sheet is used. A listing whose name begins so is reached as ./-NAME.
+    else if (os::looksLikeOption(p, '-') || os::looksLikeOption(p, '+')) showSyntax();
   }
 }
 
@@ -222,6 +222,16 @@ void refuseBinaryObject() {
                    "send it from the calculator in ASCII mode, translation mode 3");
 }
 
+// A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
+// nothing, and the screen, where the job's line would stand, and standard error say why.
+[[noreturn]] void leaveWithNothingToPrint() {
+  const std::string file = program.listingName + ".APP";
+  console::setWindow(1, 10, 80, 23);
+  console::writeField("                  Nothing to print  : " + file + " is empty");
+  console::writeLineEnd();
+  leaveProgram(0, file + " is empty: nothing was sent to the printer, no sheet used");
+}
+
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
 // be lost: it is refused at every open, the first before the printer gets a byte, and the job's
 // own, which may find another file under the name after the operator prompt.
@@ -255,6 +265,7 @@ std::string appendedFileNote() {
   listingReader::setOpenCheck(refusePrinterFile);
   const ListingForm form = examineListing(program.listingPath);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
+  if (form.blank) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
@@ -286,6 +297,11 @@ std::string appendedFileNote() {
 
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
+  // The version needs neither the terminal nor the printer.
+  if (argc == 2 && os::isVersionOption(argv[1])) {
+    std::printf("qaxprint %s\n", std::string(os::version()).c_str());
+    os::exitProgram(0);
+  }
   console::setUp();
   printer::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);

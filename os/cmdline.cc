@@ -7,8 +7,6 @@
 namespace os {
 namespace {
 
-bool separates(unsigned char c) { return c <= 32; }
-
 // The running executable's absolute path, as DOS gave it; argv[0] made absolute where /proc is
 // not mounted; empty where neither says.
 std::string ownPath(const char* argv0) {
@@ -28,19 +26,20 @@ std::string ownPath(const char* argv0) {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   line.programPath = ownPath(argc > 0 ? argv[0] : nullptr);
-  std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) joined += ' ';
-    joined += argv[i];
-  }
-  size_t i = 0;
-  while (i < joined.size()) {
-    while (i < joined.size() && separates(static_cast<unsigned char>(joined[i]))) ++i;
-    size_t start = i;
-    while (i < joined.size() && !separates(static_cast<unsigned char>(joined[i]))) ++i;
-    if (i > start) line.params.push_back(joined.substr(start, i - start));
-  }
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] != nullptr && *argv[i] != '\0') line.params.emplace_back(argv[i]);
   return line;
 }
+
+bool isHelpOption(std::string_view p) {
+  return p == "--help" || p == "-h" || p == "/?" || p == "/h" || p == "/H" || p == "/help" ||
+         p == "/HELP";
+}
+
+bool isVersionOption(std::string_view p) { return p == "--version"; }
+
+bool looksLikeOption(std::string_view p, char lead) { return p.size() > 1 && p.front() == lead; }
+
+std::string_view version() { return HP48TOOLS_VERSION; }
 
 }  // namespace os

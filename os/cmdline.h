@@ -1,9 +1,10 @@
-// The DOS command line: words are runs of bytes above 32, separated by any run of bytes 0 to 32;
-// there is no quoting. The shell has already split argv, so the words are found again in the
-// arguments joined by blanks (a quoted argument holding a tab is two words).
+// The command line: each argument the shell gives is one parameter, blanks and all (a name typed
+// in quotes, 'My Prog', is one name); an empty argument is none. The help and version options
+// that every program takes alike.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -14,5 +15,16 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// "--help", "-h", and DOS's "/?", "/h", "/H", "/help", "/HELP".
+bool isHelpOption(std::string_view param);
+// "--version".
+bool isVersionOption(std::string_view param);
+// A parameter that begins with `lead` ('-', or qaxprint's '+') and has more after it: an option,
+// never a file name ("./-h" names the file -h).
+bool looksLikeOption(std::string_view param, char lead);
+
+// The project's version, as "--version" shows it ("2.1").
+std::string_view version();
 
 }  // namespace os

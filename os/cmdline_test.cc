@@ -7,26 +7,49 @@
 
 namespace {
 
-TEST(CommandLine, WordsAreRunsOfBytesAbove32) {
+// Each argument is one parameter as the shell gave it: a name in quotes keeps its blanks.
+TEST(CommandLine, EachArgumentIsOneParameter) {
   struct Row {
     std::vector<const char*> args;
-    std::vector<std::string> words;
+    std::vector<std::string> params;
   };
   const Row rows[] = {
       {{}, {}},
       {{"NAME", "+a", "+k"}, {"NAME", "+a", "+k"}},
-      {{"two words"}, {"two", "words"}},
-      {{"tab\there"}, {"tab", "here"}},
-      {{"  lead", "trail  "}, {"lead", "trail"}},
+      {{"My Prog"}, {"My Prog"}},
+      {{"tab\there"}, {"tab\there"}},
+      {{"  lead", "trail  "}, {"  lead", "trail  "}},
       {{""}, {}},
-      {{"a\x01\x1f" "b"}, {"a", "b"}},
+      {{"", "NAME"}, {"NAME"}},
       {{"\xfc" "ber"}, {"\xfc" "ber"}},
   };
   for (const Row& row : rows) {
     std::vector<const char*> argv{"/usr/bin/prog"};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     os::CommandLine line = os::parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(line.params, row.words);
+    EXPECT_EQ(line.params, row.params);
+  }
+}
+
+TEST(CommandLine, HelpVersionAndOptions) {
+  struct Row {
+    const char* param;
+    bool help, version, dashOption, plusOption;
+  };
+  constexpr Row rows[] = {
+      {"--help", true, false, true, false},  {"-h", true, false, true, false},
+      {"/?", true, false, false, false},     {"/HELP", true, false, false, false},
+      {"--version", false, true, true, false}, {"-a", false, false, true, false},
+      {"+x", false, false, false, true},     {"-", false, false, false, false},
+      {"./-h", false, false, false, false},  {"/Help", false, false, false, false},
+      {"-H", false, false, true, false},     {"CLOCK", false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.param);
+    EXPECT_EQ(os::isHelpOption(row.param), row.help);
+    EXPECT_EQ(os::isVersionOption(row.param), row.version);
+    EXPECT_EQ(os::looksLikeOption(row.param, '-'), row.dashOption);
+    EXPECT_EQ(os::looksLikeOption(row.param, '+'), row.plusOption);
   }
 }
 

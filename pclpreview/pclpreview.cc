@@ -38,7 +38,7 @@ constexpr const char* kHelp =
     "      --text         write the text view (UTF-8) to standard output; the\n"
     "                     default without -o\n"
     "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
-    "  -h, --help         show this help and exit\n"
+    "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 
 struct Options {
@@ -48,6 +48,11 @@ struct Options {
   bool text = false;                   // write the text view
   std::optional<pclpreview::Paper> paper;  // from --paper
 };
+
+[[noreturn]] void showHelp() {
+  std::fputs(kHelp, stdout);
+  os::exitProgram(0);
+}
 
 [[noreturn]] void usageError(const std::string& message) {
   os::fatalError(kUsageError, message + "\nTry 'pclpreview --help' for more information.");
@@ -66,6 +71,9 @@ Options parseOptions(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
   };
   Options options;
+  // DOS's help option, as the other programs take it.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (std::string_view(argv[i]) == "/?") showHelp();
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
@@ -77,9 +85,7 @@ Options parseOptions(int argc, char** argv) {
         if (!options.paper)
           usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
         break;
-      case 'h':
-        std::fputs(kHelp, stdout);
-        os::exitProgram(0);
+      case 'h': showHelp();
       case kVersion:
         std::puts("pclpreview " PCLPREVIEW_VERSION);
         os::exitProgram(0);
@@ -136,6 +142,10 @@ int main(int argc, char** argv) {
   bool fromStdin = options.input.empty() || options.input == "-";
   std::string inputName = fromStdin ? "standard input" : options.input;
   int fd = fromStdin ? STDIN_FILENO : os::openForReading(options.input.c_str());
+  // Waiting for a stream typed at the terminal would look like a program that hangs.
+  if (fromStdin && isatty(STDIN_FILENO))
+    std::fputs("pclpreview: reading the printer stream from the terminal; end it with Ctrl-D\n",
+               stderr);
 
   const std::vector<uint8_t> head = readHead(fd, inputName);
   refuseForeignFormat(head, inputName);

@@ -190,9 +190,24 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
   std::istringstream helpLines(help.out);
   for (std::string line; std::getline(helpLines, line);) EXPECT_LT(line.size(), 80u) << line;
   EXPECT_EQ(run({"-h"}).out, help.out);
+  EXPECT_EQ(run({"/?"}).out, help.out);
   Result version = run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("pclpreview ", 0), 0u);
+}
+
+// Standard input that is a terminal is read, after a line that says so: no silent wait.
+TEST_F(PclpreviewProgram, SaysWhenItReadsATerminal) {
+  e2e::RunOptions options;
+  options.argv = {e2e::programPath("pclpreview")};
+  options.stdinPath = "/dev/tty";  // the session's own terminal
+  e2e::Session s(options);
+  s.settle();
+  s.type("A\r\x04");
+  ASSERT_EQ(s.waitExit(), 0) << s.stderrText();
+  EXPECT_EQ(s.stderrText(),
+            "pclpreview: reading the printer stream from the terminal; end it with Ctrl-D\n");
+  EXPECT_EQ(s.stdoutText().rfind("A", 0), 0u) << s.stdoutText();
 }
 
 // Through FIFOs, as from a printer stream still being written: a page's text comes out when its

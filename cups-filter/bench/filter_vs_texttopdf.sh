@@ -18,12 +18,22 @@ mkdir -p "$tmp/serverbin/filter" "$tmp/data/mime"
 for entry in /usr/lib/cups/*; do
   [ "$(basename "$entry")" = filter ] || ln -s "$entry" "$tmp/serverbin/"
 done
-ln -s /usr/lib/cups/filter/* "$filter" "$tmp/serverbin/filter/"
+# The package's filter and MIME files, where it is installed, give way to the build's: those are
+# the ones measured.
+for entry in /usr/lib/cups/filter/*; do
+  [ "$(basename "$entry")" = hp48topdf ] || ln -s "$entry" "$tmp/serverbin/filter/"
+done
+ln -s "$filter" "$tmp/serverbin/filter/"
 for entry in /usr/share/cups/*; do
   [ "$(basename "$entry")" = mime ] || ln -s "$entry" "$tmp/data/"
 done
-ln -s /usr/share/cups/mime/* "$root/cups-filter/hp48tools.types" \
-  "$root/cups-filter/hp48tools.convs" "$tmp/data/mime/"
+for entry in /usr/share/cups/mime/*; do
+  case "$(basename "$entry")" in
+    hp48tools.types | hp48tools.convs) ;;
+    *) ln -s "$entry" "$tmp/data/mime/" ;;
+  esac
+done
+ln -s "$root/cups-filter/hp48tools.types" "$root/cups-filter/hp48tools.convs" "$tmp/data/mime/"
 printf 'ServerBin %s\nDataDir %s\n' "$tmp/serverbin" "$tmp/data" >"$tmp/cups-files.conf"
 
 # A listing of `pages` pages for either filter (56 lines, which a page of each holds): the head,

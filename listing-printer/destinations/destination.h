@@ -58,6 +58,10 @@ class Destination : public listing::ByteSink {
   // ("no such device", "busy: another job is printing", "connection refused"); empty when it is.
   virtual std::string_view notConnectedReason() const = 0;
 
+  // What the operator does about that reason where it has a fix of its own ("cupsenable
+  // deskjet" for a stopped CUPS queue); empty where LPT1 and the manual are the advice.
+  virtual std::string notConnectedFix() const;
+
   // True when the file is the one the destination writes to (the same device and inode as the open
   // channel, or as the path LPT1 names while it is closed). A printer on the network is no local
   // file: always false.

@@ -28,8 +28,13 @@ constexpr const char* kPrinterAttributes[] = {
 };
 static_assert(std::size(kPrinterAttributes) == 7);
 
+// Where an IPP Everywhere printer takes its requests: the path of an address given without one.
+constexpr std::string_view kEverywherePath = "/ipp/print";
+
 // A printer may send a request on to another address a few times; more is a loop.
 constexpr int kMostRedirects = 5;
+
+constexpr std::string_view kAddressHint = "check the printer's address in LPT1";
 
 // A printer that takes nothing for the job's time-out is given up.
 int giveUp(http_t*, void*) { return 0; }
@@ -71,7 +76,21 @@ void IppConnection::parseUri(std::string_view lpt1) {
   port_ = port;
   tls_ = std::string_view(scheme) == "ipps";
   resource_ = resource;
+  // ipp://printer.local is an IPP Everywhere printer at its standard path.
+  if (resource_ == "/") {
+    resource_ = kEverywherePath;
+    if (uri.ends_with('/')) uri.pop_back();
+    uri += kEverywherePath;
+  }
   uri_ = uri;
+}
+
+void IppConnection::failIfNotFound() const {
+  if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND &&
+      !(http_ && httpGetStatus(http_) == HTTP_STATUS_NOT_FOUND))
+    return;
+  fatal(os::kFileNotFound, "the printer " + name_ + " says: " + cupsLastErrorString(),
+        kAddressHint);
 }
 
 bool IppConnection::authenticationFailed() const {
@@ -283,6 +302,7 @@ ipp_t* IppConnection::ask(ipp_t* request, ipp_status_t handled) {
     }
     if (authenticationFailed()) authenticationFatal();
     if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) tlsFatal();
+    if (!response && status == HTTP_STATUS_NOT_FOUND) failIfNotFound();
     if (!response && !sendAgainAfter(status, turn)) break;
   }
   ippDelete(request);
@@ -298,9 +318,16 @@ ipp_t* IppConnection::ask(ipp_t* request, ipp_status_t handled) {
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
     ippDelete(response);
     fatal(os::kFileNotFound, "the printer " + name_ + " says: " + cupsLastErrorString(),
-          "check the printer's address in LPT1");
+          kAddressHint);
   }
   return response;
+}
+
+std::string IppConnection::cupsQueue() const {
+  if (fromCups_) return dest_ ? dest_->name : cupsName_;
+  constexpr std::string_view kQueues = "/printers/";
+  if (!resource_.starts_with(kQueues) || resource_.size() == kQueues.size()) return {};
+  return resource_.substr(kQueues.size());
 }
 
 ipp_t* IppConnection::printerAttributes() {

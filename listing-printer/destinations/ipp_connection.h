@@ -42,6 +42,9 @@ class IppConnection {
   // The printer attributes the probe reads, as ask answers them.
   ipp_t* printerAttributes();
 
+  // A printer that says it knows no such printer or job (IPP's not-found, HTTP 404) at any step
+  // was given the wrong address: the program ends with error 2 and the advice to check it.
+  void failIfNotFound() const;
   // The last request was refused for want of a password; authenticationFatal ends the program.
   bool authenticationFailed() const;
   [[noreturn]] void authenticationFatal() const;
@@ -51,6 +54,9 @@ class IppConnection {
   const std::string& resource() const { return resource_; }
   const std::string& name() const { return name_; }
   const std::string& reason() const { return reason_; }
+  // The CUPS queue's name: cups:NAME, the default destination once found, or the NAME of
+  // ipp://host/printers/NAME; empty for a printer that is no CUPS queue.
+  std::string cupsQueue() const;
   void setReason(std::string reason) { reason_ = std::move(reason); }
 
  private:

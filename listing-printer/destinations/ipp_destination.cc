@@ -44,6 +44,10 @@ constexpr FormatRow kFormats[] = {
 };
 static_assert(std::size(kFormats) == 3);
 
+// The reasons a printer that answers is not ready for a job.
+constexpr std::string_view kStopped = "stopped";
+constexpr std::string_view kNotAccepting = "it accepts no jobs";
+
 // qaxprint cannot ask for a password on its screen: a printer that wants one is refused it.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
@@ -140,6 +144,15 @@ class IppDestination : public Destination, private DocumentChannel {
   std::string_view name() const override { return connection_.name(); }
   void setJobName(std::string_view name) override { jobName_ = name; }
   std::string_view notConnectedReason() const override { return connection_.reason(); }
+  // A CUPS queue that is stopped or rejects jobs is started again with CUPS's own command; a
+  // printer of its own, at its panel. LPT1 is right either way.
+  std::string notConnectedFix() const override {
+    const std::string_view reason = connection_.reason();
+    if (reason != kStopped && reason != kNotAccepting) return {};
+    const std::string queue = connection_.cupsQueue();
+    if (queue.empty()) return "see the printer's panel or web page";
+    return (reason == kStopped ? "cupsenable " : "cupsaccept ") + queue;
+  }
   // A printer on the network is no local file.
   bool isOwnFile(const struct stat&) const override { return false; }
 
@@ -234,13 +247,13 @@ class IppDestination : public Destination, private DocumentChannel {
   bool readyForJob(ipp_t* attrs) {
     ipp_attribute_t* state = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
     if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
-      connection_.setReason("stopped");
+      connection_.setReason(std::string(kStopped));
       return false;
     }
     ipp_attribute_t* accepting = ippFindAttribute(attrs, "printer-is-accepting-jobs",
                                                   IPP_TAG_BOOLEAN);
     if (accepting && !ippGetBoolean(accepting, 0)) {
-      connection_.setReason("it accepts no jobs");
+      connection_.setReason(std::string(kNotAccepting));
       return false;
     }
     return true;
@@ -269,6 +282,7 @@ class IppDestination : public Destination, private DocumentChannel {
     // An answer before the document: a refusal, busy among them.
     if (status == HTTP_STATUS_OK) {
       ippDelete(cupsGetResponse(connection_.http(), connection_.resource().c_str()));
+      connection_.failIfNotFound();
       connection_.setReason(cupsLastError() == IPP_STATUS_ERROR_BUSY ? "busy"
                                                                       : "it does not take the job");
     }
@@ -288,6 +302,7 @@ class IppDestination : public Destination, private DocumentChannel {
     }
     if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
       ippDelete(response);
+      connection_.failIfNotFound();
       int err = httpError(connection_.http());
       fail(err != 0 ? std::string("the connection failed: ") + std::strerror(err)
                     : std::string("the printer refused the job: ") + cupsLastErrorString(),
@@ -367,6 +382,7 @@ class IppDestination : public Destination, private DocumentChannel {
     if (connection_.authenticationFailed()) connection_.authenticationFatal();
     bool refused = answer && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
     ippDelete(answer);
+    if (refused) connection_.failIfNotFound();
     // Busy with another job: the rest of the document is only kept, and sent with all of it once
     // the printer is free.
     if (refused && cupsLastError() == IPP_STATUS_ERROR_BUSY) {

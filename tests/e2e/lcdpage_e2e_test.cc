@@ -134,9 +134,11 @@ TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
 
 // A help option, anywhere on the command line, shows how to use the program at the cursor and
 // ends it with exit code 2; no file is made, the name of none is asked for.
+// The help options, and an option lcdpage does not know, show the usage and make no file.
 TEST_F(LcdpageTest, HelpOptionShowsUsage) {
   const std::string path = std::filesystem::canonical(e2e::programPath("lcdpage")).string();
-  const std::vector<std::vector<std::string>> asks = {{"/?"}, {"--help"}, {"/HELP"}, {"a", "/h"}};
+  const std::vector<std::vector<std::string>> asks = {
+      {"/?"}, {"--help"}, {"/HELP"}, {"a", "/h"}, {"-h"}, {"-H"}, {"--version", "a"}};
   for (const auto& params : asks) {
     SCOPED_TRACE(params.back());
     e2e::RunOptions o = lcdpage(params);
@@ -156,6 +158,28 @@ TEST_F(LcdpageTest, HelpOptionShowsUsage) {
     EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
   }
+}
+
+// The version needs no terminal.
+TEST_F(LcdpageTest, VersionWithoutATerminal) {
+  e2e::DetachedResult r = e2e::runWithoutTerminal(lcdpage({"--version"}));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(r.stdoutText.starts_with("lcdpage ") && r.stdoutText.ends_with("\n"))
+      << r.stdoutText;
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{});
+}
+
+// One parameter is one name, blanks and all; a name that begins with "-" is given as ./-NAME.
+TEST_F(LcdpageTest, ANameWithBlanksOrALeadingDash) {
+  for (const std::string& name : {std::string("My Prog"), std::string("./-h")}) {
+    SCOPED_TRACE(name);
+    e2e::Session s(lcdpage({name}));
+    ASSERT_TRUE(s.waitForText("Hit escape when finished")) << s.screenText();
+    s.type("\x1b");
+    EXPECT_EQ(s.waitExit(), 0);
+    EXPECT_EQ(readFile(dir_ + "/" + name), kHead + kTail);
+  }
+  EXPECT_EQ(directoryEntries(dir_), (std::set<std::string>{"My Prog", "-h"}));
 }
 
 TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
@@ -399,10 +423,11 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
     std::vector<std::string> params;
     std::string waitFor;  // shown before the keys are typed
     std::string keys;     // typed before Ctrl-C
+    int cursorRow;        // where the shell's prompt comes: below the box, or below the name
   };
   const Case cases[] = {
-      {"during the editing", {"PROG"}, "Hit escape when finished", "AB"},
-      {"during the name prompt", {}, "What do you want", "PROG"},
+      {"during the editing", {"PROG"}, "Hit escape when finished", "AB", 16},
+      {"during the name prompt", {}, "What do you want", "PROG", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,7 +439,11 @@ TEST_F(LcdpageTest, CtrlCKeepsTheEarlierFile) {
     s.type("\x03");
     EXPECT_EQ(s.waitExit(), 255);
     EXPECT_TRUE(s.terminalRestored());
-    EXPECT_NE(s.screenText().find(c.keys + "^C"), std::string::npos);
+    // As Escape leaves the terminal: nothing echoed, the cursor at the start of a row of its own.
+    EXPECT_NE(s.screenText().find(c.keys), std::string::npos);
+    EXPECT_EQ(s.screenText().find("^C"), std::string::npos) << s.screenText();
+    EXPECT_EQ(s.cursorRow(), c.cursorRow);
+    EXPECT_EQ(s.cursorColumn(), 1);
     EXPECT_EQ(s.screenText().find("Creating HP program") != std::string::npos,
               !c.params.empty());
     EXPECT_EQ(readFile(dir_ + "/PROG"), "an earlier program\r\n");

@@ -159,10 +159,14 @@ void expectSyntaxScreen(const e2e::Session& s, const std::string& path) {
 }
 
 // The syntax screen is written at the cursor, below what the shell left there, whatever came
-// before the help option.
+// before the help option; an option qaxprint does not know shows it too, before the printer gets
+// a byte of a listing that is there.
 TEST_F(Qaxprint, SyntaxScreen) {
+  writeFile(dir_ / "CLOCK.APP", "/V 1\r\n");
   const std::vector<std::vector<std::string>> asks = {
-      {"/?"}, {"NAME", "+a", "/h"}, {"x", "/HELP"}, {"NAME", "+a", "+k", "+a"}};
+      {"/?"},         {"NAME", "+a", "/h"}, {"x", "/HELP"},    {"NAME", "+a", "+k", "+a"},
+      {"--help"},     {"-h"},               {"CLOCK", "-a"},   {"CLOCK", "+x"},
+      {"--version", "CLOCK"}, {"-k", "CLOCK"}};
   const std::string path = fs::canonical(e2e::programPath("qaxprint")).string();
   for (const auto& params : asks) {
     SCOPED_TRACE(params.front() + " ... (" + std::to_string(params.size()) + " parameters)");
@@ -299,6 +303,9 @@ TEST_F(Qaxprint, NamesFromTheCommandLine) {
       {"SUB/Clock", "sub/CLOCK.APP"},
       {"LISTINGS/For-The-48SX/PROGRAMS/clock", "listings/for-the-48sx/programs/CLOCK.APP"},
       {wide + "-and-past-the-255th-character-the-name-is-cut", wide + ".APP"},
+      // A name in quotes keeps its blanks; one that begins with "-" is given with its folder.
+      {"My Prog", "My Prog.APP"},
+      {"./-h", "-h.APP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +323,30 @@ TEST_F(Qaxprint, NamesFromTheCommandLine) {
     if (c.name.size() <= 41) {
       EXPECT_EQ(s.rowText(8), rowWith(33, "File:  " + c.name));
     }
+  }
+}
+
+// The version needs neither a terminal nor a printer.
+TEST_F(Qaxprint, VersionWithoutATerminal) {
+  e2e::DetachedResult r = e2e::runWithoutTerminal(options({"--version"}, "/dev/full"));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(r.stdoutText.starts_with("qaxprint ") && r.stdoutText.ends_with("\n"))
+      << r.stdoutText;
+  EXPECT_EQ(r.stderrText, "");
+}
+
+// A listing with nothing to print (empty, or only blanks and line ends) uses no sheet: the
+// printer gets no byte, and the screen and standard error say so; exit code 0.
+TEST_F(Qaxprint, EmptyListingUsesNoSheet) {
+  for (const std::string& text : {std::string(), std::string(" \r\n\r\n\t\x1a")}) {
+    SCOPED_TRACE(text.size());
+    writeFile(dir_ / "EMPTY.APP", text);
+    e2e::Session s(options({"empty", "+a"}));
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_TRUE(!fs::exists(printerPath_) || fs::file_size(printerPath_) == 0);
+    EXPECT_EQ(s.rowText(10), rowWith(19, "Nothing to print  : empty.APP is empty"));
+    EXPECT_EQ(s.stderrText(),
+              "qaxprint: empty.APP is empty: nothing was sent to the printer, no sheet used\n");
   }
 }
 
@@ -481,7 +512,7 @@ TEST_F(Qaxprint, RefusedProbeAndEscape) {
 
 // Under the prompt, in an empty row and the start-up attribute, one centred line of at most 78
 // columns names the destination (a long one shortened in its middle) and why it is not connected;
-// Escape leaves the same line, the destination whole, on standard error.
+// Escape leaves the same line on standard error: one text, whatever it was cut to.
 TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
   const std::string advice = "; set LPT1, see man qaxprint";
   // Columns: LPT1 (empty: unset), the destination named, the reason.
@@ -537,7 +568,7 @@ TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
     s.type("\x1b");
     ASSERT_EQ(s.waitExit(kLong), 1) << s.screenText();
     EXPECT_EQ(s.rowText(19), kBlankRow);
-    EXPECT_EQ(s.stderrText(), "qaxprint: LPT1 = " + c.destination + tail + "\n");
+    EXPECT_EQ(s.stderrText(), "qaxprint: " + line + "\n");
   }
 }
 
@@ -1151,7 +1182,7 @@ TEST_F(Qaxprint, MalformedDestinationIsFatalAtStart) {
       EXPECT_NE(s.stderrText().find("socket://HOST:PORT, socket://[IPV6]"), std::string::npos);
     }
     EXPECT_TRUE(s.terminalRestored());
-    EXPECT_FALSE(fs::exists(printerPath_));
+    EXPECT_TRUE(!fs::exists(printerPath_) || fs::file_size(printerPath_) == 0);
   }
 }
 

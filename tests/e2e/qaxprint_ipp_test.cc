@@ -601,17 +601,17 @@ TEST_F(QaxprintIpp, CupsDestinations) {
 }
 
 // A CUPS queue that is stopped (an IPP Pause-Printer) or that does not accept jobs is a printer
-// that is not connected: the prompt, again at each key while it stays so; resumed, it prints the
-// job once.
+// that is not connected: the prompt, again at each key while it stays so, with CUPS's command that
+// gives the queue back; resumed, it prints the job once.
 TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
   struct Case {
     const char* off;  // the operation that takes the printer away
     const char* on;   // and the one that gives it back
-    const char* why;  // in the hint line under the prompt
+    const char* why;  // in the hint line under the prompt, with its fix
   };
   const Case cases[] = {
-      {"Pause-Printer", "Resume-Printer", "stopped"},
-      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs"},
+      {"Pause-Printer", "Resume-Printer", "stopped; cupsenable qaxq"},
+      {"CUPS-Reject-Jobs", "CUPS-Accept-Jobs", "it accepts no jobs; cupsaccept qaxq"},
   };
   IppPrinter printer("application/pdf", unusedPort(), dir_ / "printer");
   ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
@@ -627,7 +627,7 @@ TEST_F(QaxprintIpp, StoppedOrRefusingPrinterGivesThePrompt) {
     s.type("x");
     s.settle();
     ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
-    EXPECT_NE(s.rowText(19).find(std::string(": ") + cases[i].why + ";"), std::string::npos)
+    EXPECT_NE(s.rowText(19).find(std::string(": ") + cases[i].why + " "), std::string::npos)
         << s.screenText();
     EXPECT_EQ(cups.jobs("qaxq").size(), i);
     ASSERT_EQ(ippOperation(dir_, cases[i].on, cups.queueUri("qaxq")), "");
@@ -714,6 +714,27 @@ TEST_F(QaxprintIpp, SchemeInAnyLetterCase) {
   std::vector<fs::path> documents = printer.documents();
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_TRUE(readFile(documents.front()) == printedToFile("DEMO"));
+}
+
+// An address without a path is an IPP Everywhere printer's /ipp/print, where the job is printed;
+// a path the printer does not know ends the program with error 2 and the advice to check the
+// address, before a sheet is used.
+TEST_F(QaxprintIpp, AddressWithoutAPathOrWithAWrongOne) {
+  IppPrinter printer("application/vnd.hp-PCL", unusedPort(), dir_ / "printer");
+  ASSERT_EQ(printer.start(), "") << "the IPP printer did not start";
+  const std::string hostAndPort = printer.uri().substr(0, printer.uri().find('/', 6));
+  for (const std::string& lpt1 : {hostAndPort, hostAndPort + "/"}) {
+    SCOPED_TRACE(lpt1);
+    std::string screen;
+    ASSERT_EQ(printListing(dir_, "DEMO", lpt1, &screen), 0) << screen;
+  }
+  ASSERT_EQ(printer.documents().size(), 2u);
+  EXPECT_TRUE(readFile(printer.documents().back()) == printedToFile("DEMO"));
+  e2e::Session s(qaxprintOptions(dir_, "DEMO", hostAndPort + "/ipp/nothing"));
+  ASSERT_EQ(s.waitExit(kLong), 2) << s.screenText() << s.stderrText();
+  EXPECT_NE(s.stderrText().find("check the printer's address in LPT1"), std::string::npos)
+      << s.stderrText();
+  EXPECT_EQ(printer.jobs().size(), 2u);
 }
 
 // A printer that takes none of the formats qaxprint makes ends the program at start, before its

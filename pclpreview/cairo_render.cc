@@ -115,7 +115,7 @@ double pitchWidth(cairo_font_face_t* face) {
 }
 
 // Draws the page's ink in points, with (0, 0) at the sheet's top left, in `fontWidth` by
-// kFontSize points. The page goes out as one run of glyphs, which cairo draws many times faster
+// kFontHeight points. The page goes out as one run of glyphs, which cairo draws many times faster
 // than a run a line, with the text of its inked cells attached, so that the PDF's text reads as
 // the text view does. Blank cells are left out and show as gaps between the glyphs' positions: a
 // cell without a glyph would make a marked span of its own in the PDF.
@@ -123,7 +123,7 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth)
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, out.face);
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, fontWidth, kFontSize);
+  cairo_matrix_init_scale(&size, fontWidth, kFontHeight);
   cairo_set_font_matrix(cr, &size);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   std::string& text = out.runText;

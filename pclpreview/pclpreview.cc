@@ -99,12 +99,14 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// The stream's first bytes, until they tell whether it is another format: a pipe may hand them
-// over in pieces, and a stream that comes slowly is not held up once they rule that out.
+// The stream's first bytes, until they tell whether it is another format or a listing: a pipe may
+// hand them over in pieces, and a stream that comes slowly is not held up once they rule both out,
+// as a printer stream's first command or first page's end does.
 std::vector<uint8_t> readHead(int fd, const std::string& name) {
-  std::vector<uint8_t> head(pclpreview::kSignatureBytes);
+  std::vector<uint8_t> head(pclpreview::kListingLookahead);
   size_t got = 0;
-  while (got < head.size() && pclpreview::mayBeginForeignFormat({head.data(), got})) {
+  while (got < head.size() && (pclpreview::mayBeginForeignFormat({head.data(), got}) ||
+                               pclpreview::mayBeListing({head.data(), got}))) {
     size_t n = os::readSome(fd, head.data() + got, head.size() - got, name);
     if (n == 0) break;
     got += n;
@@ -113,13 +115,20 @@ std::vector<uint8_t> readHead(int fd, const std::string& name) {
   return head;
 }
 
-// A file given by mistake (a PDF, a program, an image) is refused before any output is made.
+// A file given by mistake (a PDF, a program, an image, a listing) is refused before any output is
+// made.
 void refuseForeignFormat(const std::vector<uint8_t>& head, const std::string& name) {
   std::string_view format = pclpreview::foreignFormat(head);
-  if (format.empty()) return;
-  os::fatalIoError(os::kInvalidData,
-                   name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
-                   os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+  if (!format.empty())
+    os::fatalIoError(os::kInvalidData,
+                     name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
+                     os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+  if (pclpreview::isListingHead(head))
+    os::fatalIoError(os::kInvalidData, name + " is an HP48 listing, not a printer stream (PCL)", 0,
+                     os::codeLocation(),
+                     "make its printer stream with hp48topcl: hp48topcl " +
+                         (name == "standard input" ? std::string("LISTING") : name) +
+                         " | pclpreview");
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ using PdfStream = std::function<void(std::span<const unsigned char>)>;
 
 constexpr double kPngDotsPerInch = 150;
 constexpr double kFontSize = 12;  // points: a monospace font of about 10 characters per inch
-// The glyphs' height in points. DejaVu Sans Mono at 12 points reaches from the top of one line's
-// capitals nearly to the next line's: an underscore touched the capitals below it and read as
-// their overline. At 9.5 points its capitals are as tall as the DeskJet's 12-point Courier's, and
-// every glyph, accents and descenders included, stays inside its line of 12 points.
-constexpr double kFontHeight = 9.5;
 
 struct CairoOutput {
   ImageKind kind;

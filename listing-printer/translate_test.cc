@@ -140,8 +140,8 @@ const TranslationRow translationRows[] = {
 TEST(TranslateListing, GammaRhoOmegaInEveryForm) {
   // Columns: what, the file's bytes.
   const std::pair<std::string_view, std::string_view> rows[] = {
-      {"mnemonics", "\\Gg\\Gr\\Gw"},
-      {"numeric escapes", "\\145\\151\\154"},
+      {"mnemonics", "/V\\Gg\\Gr\\Gw"},
+      {"numeric escapes", "/V\\145\\151\\154"},
       {"raw bytes", "%%HP: T(1);\n/V\x91\x97\x9a"},
       {"raw bytes, no header", "/V\x91\x97\x9a"},
       {"UTF-8", "/V\xce\xb3\xcf\x81\xcf\x89"},
@@ -149,9 +149,7 @@ TEST(TranslateListing, GammaRhoOmegaInEveryForm) {
   for (const auto& [what, file] : rows) {
     SCOPED_TRACE(std::string(what));
     HeadResult result;
-    const std::string printed = translate(file, false, &result);
-    EXPECT_EQ(printed.substr(printed.find_first_not_of("%HP: T(1);\r\n/V")),
-              "\xe2p\bow\bu");
+    EXPECT_EQ(translate(file, false, &result), "/V\xe2p\bow\bu");
   }
 }
 

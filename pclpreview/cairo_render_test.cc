@@ -196,11 +196,11 @@ int lineTop(int line) {
 // An underscore above a capital must not read as the capital's overline: at least 2 points of
 // white paper (4 dots at 150 dpi) between them, as the DeskJet's Courier leaves about 3.
 TEST_F(CairoRender, UnderscoreLeavesWhiteAboveTheCapitalsBelow) {
-  render("\r\n\r\n{\"F_2n\"_____\r\n{\"F_totalEFHTZ\f", dir_ + "/under.png");
+  render("\r\n\r\n{\"F_2n\" _____\r\n{\"E_21\" EFHTZ\f", dir_ + "/under.png");
   testsupport::PngFile png = testsupport::readPng(dir_ + "/under-1.png");
   ASSERT_EQ(png.error, "");
   // Columns: the underscore's column on line 2, the column of the capital below it on line 3.
-  const std::pair<int, int> pairs[] = {{3, 3}, {6, 8}, {7, 9}, {8, 10}, {9, 11}, {10, 12}};
+  const std::pair<int, int> pairs[] = {{3, 2}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}};
   for (const auto& [above, below] : pairs) {
     SCOPED_TRACE(std::to_string(above) + " over " + std::to_string(below));
     const std::vector<int> underscore = inkRows(png, lineTop(2), lineTop(3), above, above);

@@ -3,7 +3,6 @@
 
 #include <array>
 
-
 namespace listing {
 
 namespace {
@@ -140,7 +139,9 @@ constexpr Action over(uint8_t byte) { return {Step::Overstrike, byte}; }
 constexpr Action plain(uint8_t byte) { return {Step::Plain, byte}; }
 
 // Mnemonic escapes: the two characters, the steps in order, the byte the caller prints, and the
-// calculator character the calculator writes as this mnemonic.
+// calculator character the calculator writes as this mnemonic. No symbol set of the printer has
+// γ, ρ or ω: γ prints as PC-8's Γ (the calculator has no capital gamma), ρ as "p" under "o" and ω
+// as "w" under "u", rounded as the Greek letters are.
 constexpr MnemonicRow mnemonicTable[] = {
     {'<', ')', {over(0x29), none}, 0x3C, 128},
     {'x', '-', {roman8, over(0xB0)}, 0x78, 129},
@@ -159,13 +160,16 @@ constexpr MnemonicRow mnemonicTable[] = {
     {'<', '-', {over(0x3C), none}, 0xC4, 142},
     {'|', 'v', {none, none}, 0x19, 143},
     {'|', '^', {none, none}, 0x18, 144},
+    {'G', 'g', {none, none}, 0xE2, 145},
     {'G', 'd', {none, none}, 0xEB, 146},
     {'G', 'e', {none, none}, 0xEE, 147},
     {'G', 'n', {pc850, over(0xF7)}, 0x6E, 148},
     {'G', 'h', {none, none}, 0xE9, 149},
     {'G', 'l', {over(0x2C), none}, 0x5C, 150},
+    {'G', 'r', {over('p'), none}, 'o', 151},
     {'G', 's', {none, none}, 0xE5, 152},
     {'G', 't', {none, none}, 0xE7, 153},
+    {'G', 'w', {over('w'), none}, 'u', 154},
     {'G', 'D', {over(0x2D), none}, 0x5E, 155},
     {'P', 'I', {over(0xBA), roman8}, 0xB0, 156},
     {'G', 'W', {none, none}, 0xEA, 157},
@@ -180,7 +184,7 @@ constexpr MnemonicRow mnemonicTable[] = {
     {':', '-', {none, none}, 0xF6, 247},
     {'G', 'b', {none, none}, 0xE1, 223},
 };
-static_assert(std::size(mnemonicTable) == 37);
+static_assert(std::size(mnemonicTable) == 40);
 
 void perform(ByteSink& out, Action action) {
   switch (action.step) {

@@ -118,8 +118,10 @@ constexpr GlyphRow glyphRows[] = {
     {"\\oo", "10U", "∞"},     {"\\<<", "10U", "«"},  {"\\>>", "10U", "»"},
     {"\\^o", "10U", "°"},     {"\\Gm", "10U", "µ"},  {"\\.x", "12U", "×"},
     {"\\O/", "10U", "¥"},     {"\\:-", "10U", "÷"},  {"\\Gb", "10U", "ß"},
+    // γ ρ ω, which no symbol set has: the capital Γ, p under o, w under u.
+    {"\\Gg", "10U", "Γ"},     {"\\Gr", "10U", "p+o"}, {"\\Gw", "10U", "w+u"},
 };
-static_assert(std::size(glyphRows) == 87 + 33);
+static_assert(std::size(glyphRows) == 87 + 36);
 
 TEST(GlyphTables, EveryEscapePrintsItsGlyphAndReturnsToPc8) {
   for (const GlyphRow& row : glyphRows) {

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     if (report.unprintable > 0)
       std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
                    report.unprintable, report.unprintable == 1 ? "character" : "characters");
+    if (report.strayBytes > 0)
+      std::fprintf(stderr, "hp48topcl: %zu %s not UTF-8 written as the calculator's characters\n",
+                   report.strayBytes, report.strayBytes == 1 ? "byte" : "bytes");
     os::exitProgram(0);
   });
   os::exitProgram(code);

@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -118,6 +119,26 @@ TEST_F(Hp48topcl, TheStreamOfQaxprintsJobWithoutTheProbesBlank) {
     }
   }
   EXPECT_GE(jobs, 36);
+}
+
+// What qaxprint shows on its screen after a UTF-8 listing, hp48topcl says on standard error: the
+// characters the calculator lacks, printed as "?", and the bytes that are not UTF-8.
+TEST_F(Hp48topcl, SaysWhatOfAUtf8ListingIsNotTheCalculatorsText) {
+  // Columns: the listing's bytes, what standard error says.
+  const std::pair<std::string, std::string> rows[] = {
+      {"\xc2\xab x \xc2\xbb\r\n", ""},
+      {"\xc2\xab \xe2\x82\xac \xc2\xbb caf\xe9\r\n",
+       "hp48topcl: 1 character not in the calculator's set written as ?\n"
+       "hp48topcl: 1 byte not UTF-8 written as the calculator's characters\n"},
+      {"\xc2\xab\xc2\xab\xc2\xab \xe9\xe8 \xc2\xbb\r\n",
+       "hp48topcl: 2 bytes not UTF-8 written as the calculator's characters\n"},
+  };
+  for (const auto& [bytes, said] : rows) {
+    writeFile(dir_ / "UTF8.APP", "/V" + bytes);
+    e2e::DetachedResult r = run({"UTF8.APP"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText, said);
+  }
 }
 
 // Standard input ("-" or no file), -o FILE and standard output give the same stream.

@@ -7,7 +7,8 @@ namespace listing {
 TranslationReport writeListingJob(ByteSink& out, const std::string& path, const ListingForm& form,
                                   const JobSettings& settings, const ListingDone& listingDone) {
   if (settings.authorMode) printAuthorLine(out);
-  const TranslationReport report = translateListing(out, path, settings.keepHead, form);
+  const TranslationReport report = translateListing(out, path, settings.keepHead, form,
+                                                    settings.authorMode ? 0 : settings.startColumn);
   if (listingDone) listingDone(report);
   if (settings.authorMode) printTrailer(out);
   writeEndOfJob(out);

@@ -15,6 +15,8 @@ namespace listing {
 struct JobSettings {
   bool authorMode = false;  // "+a": the author line and the trailer
   bool keepHead = false;    // "+k": the listing's head is printed too
+  int startColumn = 0;      // the printer's column when the job's bytes begin (1 after qaxprint's
+                            // probe blank); the author line ends its line
 };
 
 // Told how the translation went, once the listing is out and before the trailer.

@@ -51,7 +51,18 @@ constexpr char32_t kMathCharacters[] = {
 };
 static_assert(std::size(kMathCharacters) == 32);
 
-constexpr char32_t kNarySummation = U'\u2211';  // ∑, the summation sign, is the calculator's Σ
+// Characters that PC editors write for some of the calculator's signs.
+// Columns: the Unicode character, the calculator's code.
+struct OtherForm {
+  char32_t character;
+  int code;
+};
+constexpr OtherForm kOtherForms[] = {
+    {U'\u2211', 133},  // ∑, the summation sign, is the calculator's Σ
+    {U'\u03BC', 181},  // μ, the Greek letter, is the calculator's micro sign µ
+    {U'\u2126', 157},  // Ω, the ohm sign, is the calculator's Ω
+};
+static_assert(std::size(kOtherForms) == 3);
 
 // The translation mode of a "%%HP:" header's "T(n)", or -1 when the line has none.
 int translationMode(std::string_view line) {
@@ -63,73 +74,70 @@ int translationMode(std::string_view line) {
 
 }  // namespace
 
-void Utf8Check::feed(uint8_t byte) {
-  if (!valid) return;
-  if (pending > 0) {
-    if ((byte & 0xC0) != 0x80) {
-      valid = false;
-      return;
-    }
-    partial = (partial << 6) | (byte & 0x3F);
-    if (--pending > 0) return;
-    const bool overlong = (length == 2 && partial < 0x80) || (length == 3 && partial < 0x800) ||
-                          (length == 4 && partial < 0x10000);
-    if (overlong || partial > 0x10FFFF || (partial >= 0xD800 && partial <= 0xDFFF)) valid = false;
-    return;
-  }
-  if (byte < 0x80) return;
-  beyondAscii = true;
-  if ((byte & 0xE0) == 0xC0) {
-    length = 2, partial = byte & 0x1F;
-  } else if ((byte & 0xF0) == 0xE0) {
-    length = 3, partial = byte & 0x0F;
-  } else if ((byte & 0xF8) == 0xF0) {
-    length = 4, partial = byte & 0x07;
-  } else {
-    valid = false;
-    return;
-  }
-  pending = length - 1;
-}
-
-ListingForm formOfListing(std::string_view head, bool validUtf8, bool beyondAscii) {
+ListingForm formOfListing(std::string_view head, const Utf8Count& utf8, bool carriageReturnLines) {
   if (head.starts_with("HPHP48-") || head.starts_with("HPHP49-")) return {TextForm::BinaryObject};
   if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
   if (head.starts_with("%%HP:")) {
     const std::string_view line = head.substr(0, head.find_first_of("\r\n"));
     const int mode = translationMode(line);
-    if (mode == 0 || mode == 1) return {TextForm::RawTransfer, 128};
-    if (mode == 2) return {TextForm::RawTransfer, 160};
+    if (mode >= 0 && mode <= 2) return {TextForm::Calculator, carriageReturnLines};
   }
-  if (validUtf8 && beyondAscii) return {TextForm::Utf8};
-  return {TextForm::Bytes};
+  if (utf8.strays < utf8.characters) return {TextForm::Utf8, carriageReturnLines};
+  return {TextForm::Calculator, carriageReturnLines};
 }
 
 ListingForm examineListing(const std::string& path) {
   std::string head;
-  Utf8Check utf8;
+  Utf8Count utf8;
+  bool returns = false;
+  bool lineFeeds = false;
   bool blank = true;
   listingReader::open(path);
   while (!listingReader::atFileEnd()) {
-    const uint8_t byte = listingReader::readChar();
-    if (head.size() < kHeadLength) head += static_cast<char>(byte);
-    utf8.feed(byte);
-    blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
-                      byte == '\f' || byte == 0x1A);
+    const Utf8Sequence sequence = utf8SequenceAhead();
+    const int length = sequence.length > 0 ? sequence.length : 1;
+    for (int i = 0; i < length; ++i) {
+      const uint8_t byte = listingReader::readChar();
+      if (head.size() < kHeadLength) head += static_cast<char>(byte);
+      returns = returns || byte == '\r';
+      lineFeeds = lineFeeds || byte == '\n';
+      blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
+                        byte == '\f' || byte == 0x1A);
+      if (sequence.length == 0 && byte > 127) ++utf8.strays;
+    }
+    if (sequence.length > 0) ++utf8.characters;
   }
   listingReader::close();
-  ListingForm form = formOfListing(head, utf8.complete(), utf8.beyondAscii);
+  ListingForm form = formOfListing(head, utf8, returns && !lineFeeds);
   form.blank = blank;
   return form;
 }
 
 int calculatorCode(char32_t character) {
   if (character >= 160 && character <= 255) return static_cast<int>(character);
-  if (character == kNarySummation) return 133;
+  for (const OtherForm& row : kOtherForms)
+    if (row.character == character) return row.code;
   for (size_t i = 0; i < std::size(kMathCharacters); ++i)
     if (kMathCharacters[i] != 0 && kMathCharacters[i] == character)
       return 128 + static_cast<int>(i);
   return -1;
+}
+
+Utf8Sequence utf8SequenceAhead() {
+  const int lead = listingReader::peekChar(0);
+  if (lead < 0xC0) return {};
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  char32_t character = static_cast<char32_t>(lead & (0x7F >> length));
+  for (int i = 1; i < length; ++i) {
+    const int next = listingReader::peekChar(static_cast<size_t>(i));
+    if (next < 0 || (next & 0xC0) != 0x80) return {};
+    character = (character << 6) | static_cast<char32_t>(next & 0x3F);
+  }
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};  // by length
+  if (lead >= 0xF8 || character < kShortest[length] || character > 0x10FFFF ||
+      (character >= 0xD800 && character <= 0xDFFF))
+    return {};
+  return {length, character};
 }
 
 }  // namespace listing

@@ -213,6 +213,14 @@ void reportUnprintable(size_t count) {
   console::writeLineEnd();
 }
 
+// Bytes of a UTF-8 listing that are not UTF-8 were printed as the calculator's characters.
+void reportStrayBytes(size_t count) {
+  console::writeField("                  " + std::to_string(count) +
+                      (count == 1 ? " byte" : " bytes") +
+                      " not UTF-8 printed as the calculator's characters !");
+  console::writeLineEnd();
+}
+
 // A binary calculator object holds no listing: it is refused before a sheet is used.
 void refuseBinaryObject() {
   os::fatalIoError(os::kInvalidData,
@@ -280,10 +288,12 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  writeListingJob(lpt1, program.listingPath, form, {program.authorMode, program.keepHead},
+  // The probe's blank stands in the first column.
+  writeListingJob(lpt1, program.listingPath, form, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {
                     if (report.head == HeadResult::Missing) reportMissingHeadMarker();
                     if (report.unprintable > 0) reportUnprintable(report.unprintable);
+                    if (report.strayBytes > 0) reportStrayBytes(report.strayBytes);
                     console::flush();
                   });
   finishJob(lpt1);

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // UTF-8 decoding must hold on bytes that are not UTF-8.
   using listing::TextForm;
   const listing::ListingForm forms[] = {
-      listing::examineListing(path),   {TextForm::Bytes},          {TextForm::Utf8},
-      {TextForm::RawTransfer, 128},    {TextForm::RawTransfer, 160},
+      listing::examineListing(path), {TextForm::Calculator},       {TextForm::Utf8},
+      {TextForm::Calculator, true},  {TextForm::Utf8, true},
   };
   for (const listing::ListingForm& form : forms) {
     translateAndCheck(path, false, form);

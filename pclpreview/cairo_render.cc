@@ -22,6 +22,21 @@ constexpr const char* kFontFamily = "DejaVu Sans Mono";
 // PCL puts a line's baseline 3/4 of the line pitch below the line's top.
 constexpr double kBaseline = 0.75 * kLinePitch;
 
+// DejaVu Sans Mono's low lines reach down to half a point above the next line's capitals, where
+// the DeskJet's Courier leaves about 3 points: an underscore read as the overline of the capital
+// below it. They are drawn this much higher, just under their own line's letters.
+constexpr double kLowLineRaise = 0.16 * kFontSize;
+
+// The glyphs drawn raised: the low line and the double low line (PC-850's 0xF2).
+constexpr char32_t kLowLines[] = {U'_', U'\u2017'};
+static_assert(std::size(kLowLines) == 2);
+
+double raiseOf(char32_t glyph) {
+  return std::find(std::begin(kLowLines), std::end(kLowLines), glyph) != std::end(kLowLines)
+             ? kLowLineRaise
+             : 0;
+}
+
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
 }
@@ -139,7 +154,7 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth)
       if (cell.count == 0) continue;
       double x = out.geometry.leftEdge + column * kColumnPitch;
       for (int i = 0; i < cell.count; ++i)
-        glyphs.push_back({glyphFor(out, font, cell.glyphs[i]), x, y});
+        glyphs.push_back({glyphFor(out, font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
       size_t before = text.size();
       text += cellText(cell);
       clusters.push_back({static_cast<int>(text.size() - before), cell.count});

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pclpreview/preview.h"
 #include "pclpreview/symbol_sets.h"
@@ -165,6 +167,80 @@ TEST_F(CairoRender, PngPageIsGreyInkOnWhitePaper) {
     }
   EXPECT_LT(darkest, 32);
   EXPECT_EQ(inkOutside, 0);
+}
+
+// The dot rows of a 150 dpi PNG page, from `top` to `bottom` (excluded), that hold ink between
+// columns `first` and `last` (included) of the page.
+std::vector<int> inkRows(const testsupport::PngFile& png, int top, int bottom, int first,
+                         int last) {
+  const PageGeometry g = geometryFor(Paper::A4);
+  const double scale = kPngDotsPerInch / 72;
+  const int x0 = static_cast<int>(std::lround((g.leftEdge + first * kColumnPitch) * scale));
+  const int x1 = static_cast<int>(std::lround((g.leftEdge + (last + 1) * kColumnPitch) * scale));
+  std::vector<int> rows;
+  for (int y = std::max(top, 0); y < std::min(bottom, png.height); ++y)
+    for (int x = x0; x < x1; ++x)
+      if (png.at(x, y) < 128) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// The dot row at which line `line` of a 150 dpi page begins.
+int lineTop(int line) {
+  return static_cast<int>(
+      std::lround((geometryFor(Paper::A4).topMargin + line * kLinePitch) * kPngDotsPerInch / 72));
+}
+
+// An underscore above a capital must not read as the capital's overline: at least 2 points of
+// white paper (4 dots at 150 dpi) between them, as the DeskJet's Courier leaves about 3.
+TEST_F(CairoRender, UnderscoreLeavesWhiteAboveTheCapitalsBelow) {
+  render("\r\n\r\n{\"F_2n\" _____\r\n{\"E_21\" EFHTZ\f", dir_ + "/under.png");
+  testsupport::PngFile png = testsupport::readPng(dir_ + "/under-1.png");
+  ASSERT_EQ(png.error, "");
+  // Columns: the underscore's column on line 2, the column of the capital below it on line 3.
+  const std::pair<int, int> pairs[] = {{3, 2}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}};
+  for (const auto& [above, below] : pairs) {
+    SCOPED_TRACE(std::to_string(above) + " over " + std::to_string(below));
+    const std::vector<int> underscore = inkRows(png, lineTop(2), lineTop(3), above, above);
+    const std::vector<int> capital = inkRows(png, lineTop(3), lineTop(4), below, below);
+    ASSERT_FALSE(underscore.empty());
+    ASSERT_FALSE(capital.empty());
+    const int white = capital.front() - underscore.back() - 1;
+    EXPECT_GE(white, 4) << "underscore down to dot row " << underscore.back()
+                        << ", capital from " << capital.front();
+  }
+}
+
+// No glyph of the three sets reaches down into the next line: the glyphs are drawn on line 2, and
+// line 3 stays white.
+TEST_F(CairoRender, NoGlyphReachesIntoTheNextLine) {
+  const std::pair<std::string_view, SymbolSet> sets[] = {
+      {"\x1b(10U", SymbolSet::Pc8},
+      {"\x1b(12U", SymbolSet::Pc850},
+      {"\x1b(8U", SymbolSet::Roman8},
+  };
+  std::string stream;
+  for (const auto& [selection, set] : sets)
+    for (int first = 0; first < 256; first += 64) {
+      stream += std::string(selection) + "\r\n\r\n";
+      for (int byte = first; byte < first + 64; ++byte)
+        if (std::string_view("\b\t\n\f\r\x1b").find(static_cast<char>(byte)) ==
+                std::string_view::npos &&
+            glyphOf(set, static_cast<uint8_t>(byte)) != 0)
+          stream += static_cast<char>(byte);
+      stream += "\f";
+    }
+  render(stream, dir_ + "/glyphs.png");
+  for (int page = 1; page <= 12; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    testsupport::PngFile png =
+        testsupport::readPng(dir_ + "/glyphs-" + std::to_string(page) + ".png");
+    ASSERT_EQ(png.error, "");
+    EXPECT_EQ(inkRows(png, lineTop(3), lineTop(4), 0, 79), std::vector<int>{});
+    EXPECT_FALSE(inkRows(png, lineTop(2), lineTop(3), 0, 79).empty());
+  }
 }
 
 TEST_F(CairoRender, PngPagesAreNumberedFiles) {

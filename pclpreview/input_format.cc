@@ -41,6 +41,17 @@ constexpr bool fitsTheHead() {
 }
 static_assert(fitsTheHead());
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF"sv;
+
+// Escapes that nearly every calculator program's listing holds: its delimiters and the arrow of
+// its local variables.
+constexpr std::string_view kListingEscapes[] = {"\\<<"sv, "\\>>"sv, "\\->"sv};
+static_assert(std::size(kListingEscapes) == 3);
+
+std::string_view asText(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
 
 std::string_view foreignFormat(std::span<const uint8_t> head) {
@@ -48,6 +59,21 @@ std::string_view foreignFormat(std::span<const uint8_t> head) {
   for (const Signature& s : kSignatures)
     if (bytes.starts_with(s.bytes)) return s.format;
   return {};
+}
+
+bool isListingHead(std::span<const uint8_t> head) {
+  std::string_view bytes = asText(head);
+  if (bytes.find('\x1b') != std::string_view::npos) return false;
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  if (bytes.starts_with("%%HP:")) return true;
+  for (std::string_view escape : kListingEscapes)
+    if (bytes.find(escape) != std::string_view::npos) return true;
+  return false;
+}
+
+bool mayBeListing(std::span<const uint8_t> head) {
+  return head.size() < kListingLookahead &&
+         asText(head).find_first_of("\x1b\f") == std::string_view::npos;
 }
 
 bool mayBeginForeignFormat(std::span<const uint8_t> head) {

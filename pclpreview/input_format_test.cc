@@ -84,4 +84,26 @@ TEST(InputFormat, MoreBytesAreWaitedForOnlyWhileTheyCanTell) {
         << head;
 }
 
+// A listing given instead of its printer stream: its header or a calculator program's escapes,
+// and no printer command; qaxprint's and hp48topcl's streams are none.
+TEST(InputFormat, ListingsAreToldFromTheirStreams) {
+  // Columns: the stream's head, whether it is a listing.
+  const std::pair<std::string, bool> heads[] = {
+      {"%%HP: T(3)A(D)F(.);\r\n\\<< 1 \\>>\r\n", true},
+      {"%%HP: T(1);\n\xab 1 \xbb\n", true},
+      {"\xef\xbb\xbf%%HP: T(1);\n", true},
+      {"@ no header\r\n\\<< \\-> x 'x^2' \\>>\r\n", true},
+      {"/V DEMO \\<< 1 \\>>", true},
+      {"\x1b(10U%%HP: T(3);\r\n\\<< 1 \\>>\x1b(10U\f", false},
+      {" \x1b(10U\\<< \\>>\r\n", false},
+      {"a text with a \\ backslash\r\n", false},
+      {"", false},
+  };
+  for (const auto& [head, listing] : heads)
+    EXPECT_EQ(pclpreview::isListingHead(
+                  {reinterpret_cast<const uint8_t*>(head.data()), head.size()}),
+              listing)
+        << head;
+}
+
 }  // namespace

@@ -105,27 +105,38 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// The stream's first bytes, until they tell whether it is another format: a pipe may hand them
-// over in pieces, and a stream that comes slowly is not held up once they rule that out.
-std::vector<uint8_t> readHead(int fd, const std::string& name) {
-  std::vector<uint8_t> head(pclpreview::kSignatureBytes);
+// The stream's first bytes, until they tell whether it is another format or a listing: a pipe may
+// hand them over in pieces, and a stream that comes slowly is not held up once they rule both out,
+// as a printer stream's first command or first page's end does. `ended` tells that the stream's end
+// came within them: a terminal's Ctrl-D is read once, and a second read would wait for more.
+std::vector<uint8_t> readHead(int fd, const std::string& name, bool& ended) {
+  std::vector<uint8_t> head(pclpreview::kListingLookahead);
   size_t got = 0;
-  while (got < head.size() && pclpreview::mayBeginForeignFormat({head.data(), got})) {
+  while (got < head.size() && (pclpreview::mayBeginForeignFormat({head.data(), got}) ||
+                               pclpreview::mayBeListing({head.data(), got}))) {
     size_t n = os::readSome(fd, head.data() + got, head.size() - got, name);
-    if (n == 0) break;
+    ended = n == 0;
+    if (ended) break;
     got += n;
   }
-  head.resize(got);
+  head.erase(head.begin() + static_cast<std::ptrdiff_t>(got), head.end());
   return head;
 }
 
-// A file given by mistake (a PDF, a program, an image) is refused before any output is made.
+// A file given by mistake (a PDF, a program, an image, a listing) is refused before any output is
+// made.
 void refuseForeignFormat(const std::vector<uint8_t>& head, const std::string& name) {
   std::string_view format = pclpreview::foreignFormat(head);
-  if (format.empty()) return;
-  os::fatalIoError(os::kInvalidData,
-                   name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
-                   os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+  if (!format.empty())
+    os::fatalIoError(os::kInvalidData,
+                     name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
+                     os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+  if (pclpreview::isListingHead(head))
+    os::fatalIoError(os::kInvalidData, name + " is an HP48 listing, not a printer stream (PCL)", 0,
+                     os::codeLocation(),
+                     "make its printer stream with hp48topcl: hp48topcl " +
+                         (name == "standard input" ? std::string("LISTING") : name) +
+                         " | pclpreview");
 }
 
 }  // namespace
@@ -147,7 +158,8 @@ int main(int argc, char** argv) {
     std::fputs("pclpreview: reading the printer stream from the terminal; end it with Ctrl-D\n",
                stderr);
 
-  const std::vector<uint8_t> head = readHead(fd, inputName);
+  bool ended = false;
+  const std::vector<uint8_t> head = readHead(fd, inputName, ended);
   refuseForeignFormat(head, inputName);
 
   pclpreview::CairoOutput image;
@@ -167,7 +179,7 @@ int main(int argc, char** argv) {
   pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(geometry);
   pclpreview::feedLayoutRun(*run, head, sink);
   std::vector<uint8_t> buffer(kReadSize);
-  while (size_t n = os::readSome(fd, buffer.data(), buffer.size(), inputName))
+  while (size_t n = ended ? 0 : os::readSome(fd, buffer.data(), buffer.size(), inputName))
     pclpreview::feedLayoutRun(*run, {buffer.data(), n}, sink);
   pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, sink);
 

@@ -300,6 +300,37 @@ TEST_F(PclpreviewProgram, OtherFormatsAreRefused) {
   }
 }
 
+// A listing given instead of the printer stream made of it is refused in one line that points to
+// hp48topcl, before any output is made; hp48topcl's stream of it is laid out.
+TEST_F(PclpreviewProgram, ListingsAreRefusedWithAPointerToHp48topcl) {
+  const std::string listing =
+      fixture("DEMO.APP", "%%HP: T(3)A(D)F(.);\r\n\\<< \\-> r '\\pi*r^2' \\>>\r\n");
+  const std::string earlier = fixture("out.pdf", "an earlier PDF");
+  for (const std::vector<std::string>& output :
+       {std::vector<std::string>{"-o", earlier}, std::vector<std::string>{"--text"}}) {
+    SCOPED_TRACE(output.front());
+    for (bool onStandardInput : {false, true}) {
+      std::vector<std::string> args = output;
+      if (!onStandardInput) args.push_back(listing);
+      Result r = run(args, onStandardInput ? listing : "/dev/null");
+      EXPECT_EQ(r.exitCode, 13);
+      const std::string name = onStandardInput ? "standard input" : listing;
+      EXPECT_EQ(r.err, "pclpreview: " + name +
+                           " is an HP48 listing, not a printer stream (PCL) (make its printer "
+                           "stream with hp48topcl: hp48topcl " +
+                           (onStandardInput ? "LISTING" : listing) + " | pclpreview)\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(testsupport::readFile(earlier), "an earlier PDF");
+    }
+  }
+  const std::string stream = dir_ + "/demo.pcl";
+  const std::string convert = e2e::programPath("hp48topcl") + " -k -o " + stream + " " + listing;
+  ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+  Result r = run({"--text", stream});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "%%HP: T(3)A(D)F(.);\n« → r 'π*r^2' »\n");
+}
+
 // A stream that holds no printer command and is mostly control codes is laid out all the same,
 // with a warning; a printer stream, with its control-range glyphs, and a text get none.
 TEST_F(PclpreviewProgram, AStreamOfControlCodesIsWarnedAbout) {

@@ -29,8 +29,10 @@ constexpr Composition kCompositions[] = {
     {U'\u00AF', U'x', "x\u0304"},       // ¯ and x: x̄ (no precomposed form)
     {U'\u00AF', U'v', "v\u0304"},       // ¯ and v: v̄ (no precomposed form)
     {U'\u00B8', U'n', "\u0146"},        // ¸ and n: ņ
+    {U'p', U'o', "\u03C1"},             // p and o: ρ, which no symbol set has
+    {U'w', U'u', "\u03C9"},             // w and u: ω, likewise
 };
-static_assert(std::size(kCompositions) == 11);
+static_assert(std::size(kCompositions) == 13);
 
 }  // namespace
 

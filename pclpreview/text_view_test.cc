@@ -60,6 +60,8 @@ TEST(TextView, OverprintedCellShowsTheCompositionOrTheLastGlyph) {
       {"-\x08^", "Δ\n"},
       {"\xba\x08\x1b(8U\xb0\x1b(10U", "Π\n"},
       {"\x1b(12U\xf7\x08n\x1b(10U", "ņ\n"},
+      {"p\x08o", "ρ\n"},
+      {"w\x08u", "ω\n"},
       // √ and ¯ stand side by side: no overprint.
       {"\xfb\x1b(8U\xb0\x1b(10U", "√¯\n"},
       // Either order composes; no composition shows the glyph printed last.

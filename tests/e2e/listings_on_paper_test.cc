@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/text.h"
@@ -190,6 +192,109 @@ TEST_F(Listings, ListingsOfEveryFormOnPaper) {
     // The probe's blank stands before the first line.
     EXPECT_EQ(textView(printed).stdoutText,
               readFile(fs::path(DATA_DIR) / "forms" / (std::string(name) + ".txt")));
+  }
+}
+
+// What the page shows for a calculator character that it does not show as that character: the
+// root sign's bar stands beside it; γ, which no symbol set has, is the printer's Γ; β is PC-8's ß.
+// Columns: the calculator's character, the text on paper.
+constexpr Escape kStandIns[] = {{"√", "√¯"}, {"γ", "Γ"}, {"β", "ß"}};
+static_assert(std::size(kStandIns) == 3);
+
+// The printed cells a line of the text view stands for: its characters, but for combining marks
+// (U+0300 to U+036F, CC 80 to CD AF in UTF-8), which share the cell before them.
+size_t cellsOf(std::string_view line) {
+  size_t cells = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    const bool combining = (byte == 0xCC || byte == 0xCD) && i + 1 < line.size() &&
+                           !(byte == 0xCD && static_cast<unsigned char>(line[i + 1]) > 0xAF);
+    if ((byte & 0xC0) != 0x80 && !combining) ++cells;
+  }
+  return cells;
+}
+
+// The text view's lines with each continuation ("└ " in its first two columns) joined to the line
+// it continues, which fills the page's 80 columns (blanks at a line's end leave no trace in the
+// text view); `continued` counts the continuations.
+std::vector<std::string> joinedLines(const std::string& view, size_t* continued) {
+  constexpr std::string_view kMark = "└ ";
+  std::vector<std::string> lines;
+  *continued = 0;
+  size_t lastCells = 0;  // of the printed line before
+  for (const std::string& line : splitLines(view, "\n")) {
+    EXPECT_LE(cellsOf(line), 80u) << line;
+    if (!lines.empty() && line.starts_with(kMark)) {
+      lines.back().append(80 - std::min<size_t>(80, lastCells), ' ');
+      lines.back() += line.substr(kMark.size());
+      ++*continued;
+    } else {
+      lines.push_back(line);
+    }
+    lastCells = cellsOf(line);
+  }
+  return lines;
+}
+
+// Every run of blanks and tabs as one blank, none at the end: where a tab stops depends on where
+// its line was continued.
+std::string blanksFolded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The calculator's text as the page shows it.
+std::string withStandIns(std::string text) {
+  for (const Escape& s : kStandIns)
+    for (size_t at = 0; (at = text.find(s.escape, at)) != std::string::npos;
+         at += std::strlen(s.shown))
+      text.replace(at, std::strlen(s.escape), s.shown);
+  return text;
+}
+
+// Listings that a calculator owner prints and finds something missing or wrong on paper: lines
+// longer than the page, raw bytes of Latin-1 text or of the calculator, γ ρ ω, CR line ends,
+// UTF-8 with a stray byte. Printed by qaxprint with "+k", every character of NAME.txt, the text the
+// calculator shows for the listing (written by hand in Unicode), must be on the page, in order,
+// as that character; a continued line counts as one with the line it continues.
+TEST_F(Listings, EveryCharacterTheCalculatorShowsOnPaper) {
+  // Columns: the listing, whether a line goes on in the next, the bytes that are not UTF-8.
+  struct Row {
+    const char* name;
+    bool continues;
+    int strays;
+  };
+  constexpr Row rows[] = {
+      {"LONG81", true, 0}, {"LONGER", true, 0}, {"TABS", true, 0},   {"OVER80", true, 0},
+      {"LATIN1", false, 0}, {"T3RAW", false, 0}, {"GREEK", false, 0}, {"GREEKU8", false, 0},
+      {"CRONLY", false, 0}, {"STRAY", false, 1}, {"BOMRAW", false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path printed = dir_ / (std::string(row.name) + ".pcl");
+    print(DATA_DIR "/paper", {os::asciiLowered(row.name), "+k"}, printed,
+          [&](const e2e::Session& s) {
+            const std::string strays = std::to_string(row.strays) +
+                                       " byte not UTF-8 printed as the calculator's characters !";
+            EXPECT_EQ(s.rowText(11), row.strays == 0 ? std::string(80, ' ')
+                                                     : testsupport::rowWith(19, strays));
+          });
+    if (HasFatalFailure()) return;
+    size_t continued = 0;
+    const std::vector<std::string> lines = joinedLines(textView(printed).stdoutText, &continued);
+    EXPECT_EQ(continued > 0, row.continues);
+    // The probe's blank stands before the first line.
+    const std::vector<std::string> expected = splitLines(
+        " " + withStandIns(readFile(fs::path(DATA_DIR) / "paper" / (std::string(row.name) + ".txt"))),
+        "\n");
+    ASSERT_EQ(lines.size(), expected.size()) << textView(printed).stdoutText;
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(blanksFolded(lines[i]), blanksFolded(expected[i])) << "line " << i + 1;
   }
 }
 

@@ -1,0 +1,1 @@
+%%HP: T(3)A(D)F(.);@ lines end in CR alone\<< \-> x 'x^2' \>>

@@ -1,0 +1,3 @@
+%%HP: T(3)A(D)F(.);
+@ Coulomb's law: the force between two point charges q1 and q2, r metres apart...
+\<< \-> q1 q2 r '8.9875E9*q1*q2/SQ(r)' \>>

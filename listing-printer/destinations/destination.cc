@@ -82,6 +82,8 @@ void Destination::setJobName(std::string_view) {}
 
 std::string Destination::jobNote() const { return {}; }
 
+void Destination::lookAtStart() {}
+
 Destination& openPrinter(BeforeBlocking beforeBlocking, ShowJobState showJobState) {
   // A print server or FIFO reader that goes away must show as a write error, not kill us.
   os::ignoreSigpipe();

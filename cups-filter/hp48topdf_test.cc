@@ -208,8 +208,9 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
     EXPECT_TRUE(r.stderrText.starts_with(c.said)) << r.stderrText;
   }
   // Standard output appended to the listing itself would never end.
-  e2e::DetachedResult self = run("/bin/sh", {"-c", "exec \"$1\" 7 u SELF.APP 1 '' SELF.APP >>SELF.APP",
-                                             "sh", e2e::programPath("hp48topdf")});
+  const char* appending = "exec \"$1\" 7 u SELF.APP 1 '' SELF.APP >>SELF.APP";
+  e2e::DetachedResult self =
+      run("/bin/sh", {"-c", appending, "sh", e2e::programPath("hp48topdf")});
   EXPECT_EQ(self.exitCode, 1);
   EXPECT_TRUE(self.stderrText.starts_with(
       "ERROR: hp48topdf: cannot write to standard output: it is the listing"))

@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
   os::setProgramName("ERROR: " + std::string(kName));
   os::setDosReport(false);
   os::setFailureExitCode(kFailed);
+  // A next filter that has gone, or an output past the file-size limit, fails the job as any
+  // failed write does.
   os::ignoreSigpipe();
+  os::ignoreSigxfsz();
   if (argc != 6 && argc != 7) {
     std::fputs("Usage: hp48topdf job-id user title copies options [file]\n", stderr);
     return kFailed;

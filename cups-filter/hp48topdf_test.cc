@@ -216,6 +216,13 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
       "ERROR: hp48topdf: cannot write to standard output: it is the listing"))
       << self.stderrText;
   EXPECT_EQ(readFile(dir_ / "SELF.APP"), "/V SELF\r\n");
+  // A PDF past the file-size limit is a failed write, not a job ended by SIGXFSZ.
+  const char* limited = "ulimit -f 4 && exec \"$1\" 7 u DEMO.APP 1 '' \"$2\" >out.pdf";
+  e2e::DetachedResult big = run("/bin/sh", {"-c", limited, "sh", e2e::programPath("hp48topdf"),
+                                            (fs::path(EXAMPLES_DIR) / "DEMO.APP").string()});
+  EXPECT_EQ(big.exitCode, 1);
+  EXPECT_TRUE(big.stderrText.starts_with("ERROR: hp48topdf: cannot write"))
+      << big.stderrText;
 }
 
 // A listing in a file is read where it is, with no temporary file: a TMPDIR that is missing, closed

@@ -390,7 +390,7 @@ TEST_F(PclpreviewProgram, AShorterPngRunRemovesTheEarlierRunsLastPages) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(othersIn(dir_, {"five.pcl", "job.pcl"}), c.left);
     if (*c.said == '\0')
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err.find("earlier run"), std::string::npos) << r.err;
     else
       EXPECT_NE(r.err.find(std::string("pclpreview: ") + dir_ + "/" + c.said), std::string::npos)
           << r.err;

@@ -6,15 +6,17 @@
 // ("INFO: ...", "WARNING: ...", "ERROR: ..."); the exit code is 0 for a job done, 1 for one that
 // failed. Copies are left to the filters after it.
 #include <cairo-pdf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cups-filter/job_options.h"
-#include "listing-printer/listing_copy.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/listing_job.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
@@ -23,6 +25,7 @@
 #include "os/files.h"
 #include "os/system.h"
 #include "pclpreview/cairo_render.h"
+#include "pclpreview/input_format.h"
 #include "pclpreview/paper.h"
 #include "pclpreview/preview.h"
 
@@ -57,22 +60,54 @@ void tell(std::string_view level, const std::string& message) {
   os::exitProgram(kFailed);
 }
 
+// The listing's first bytes, enough to tell the formats that are no listing.
+std::vector<uint8_t> firstBytes(const std::string& path) {
+  std::vector<uint8_t> head(pclpreview::kSignatureBytes);
+  const int fd = os::openForReading(path.c_str());
+  size_t filled = 0;
+  while (filled < head.size()) {
+    const size_t n = os::readSome(fd, head.data() + filled, head.size() - filled, path);
+    if (n == 0) break;
+    filled += n;
+  }
+  os::closeFile(fd, os::IoKind::Read, path);
+  head.resize(filled);
+  return head;
+}
+
+// The job's bytes laid out as they are made: every page goes to the PDF as soon as it ends, so
+// that neither the stream nor the pages are ever held whole.
+class LayoutSink final : public listing::ByteSink {
+ public:
+  LayoutSink(pclpreview::LayoutRun& run, const pclpreview::PageSink& pages)
+      : run_(run), pages_(pages) {}
+  void write(std::string_view bytes, os::CodeLocation) override {
+    held_ += bytes;
+    if (held_.size() >= kPieceSize) flush();
+  }
+  void flush() {
+    pclpreview::feedLayoutRun(
+        run_, {reinterpret_cast<const uint8_t*>(held_.data()), held_.size()}, pages_);
+    held_.clear();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 64 * 1024;  // a job makes a write per glyph
+  pclpreview::LayoutRun& run_;       // the parser and the page layout
+  const pclpreview::PageSink& pages_;  // where the pages that end go
+  std::string held_;                 // bytes not yet laid out
+};
+
 // The listing's PCL stream drawn as PDF pages onto standard output.
-[[noreturn]] void printListing(const listing::ListingCopy& copy, const hp48filter::FilterJob& job,
-                               pclpreview::Paper paper) {
-  const listing::ListingForm form = listing::examineListing(copy.path);
+[[noreturn]] void printListing(const listing::ListingInput& input,
+                               const hp48filter::FilterJob& job, pclpreview::Paper paper) {
+  const listing::ListingForm form = listing::examineListing(input.path);
   if (form.form == listing::TextForm::BinaryObject)
     fail("the document is a binary calculator object, not a listing: send it from the "
          "calculator in ASCII mode, translation mode 3");
-  listing::StringSink stream;
-  const listing::TranslationReport report =
-      listing::writeListingJob(stream, copy.path, form, job.settings);
-  if (report.head == listing::HeadResult::Missing)
-    tell("INFO", "no head marker /V found: the whole file is printed");
-  if (report.unprintable > 0)
-    tell("WARNING", std::to_string(report.unprintable) +
-                        (report.unprintable == 1 ? " character" : " characters") +
-                        " not in the calculator's set printed as ?");
+  // A file of another kind that CUPS took for a listing by its name (a PDF named .app).
+  const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input.path));
+  if (!foreign.empty()) fail("the document is " + std::string(foreign) + ", not an HP48 listing");
 
   // Cairo hands the PDF out a few bytes at a time: they go to the next filter in large writes.
   listing::FileSink output(STDOUT_FILENO, "standard output");
@@ -84,12 +119,21 @@ void tell(std::string_view level, const std::string& message) {
                               });
   // The error lines' prefix is the program's name in messages; the PDF names the program alone.
   cairo_pdf_surface_set_metadata(pdf.pdf, CAIRO_PDF_METADATA_CREATOR, std::string(kName).c_str());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.bytes.data());
-  const pclpreview::StreamStats stats =
-      pclpreview::layoutBytes({bytes, stream.bytes.size()}, pdf.geometry,
-                              [&pdf](const pclpreview::Page& page) {
-                                pclpreview::renderPage(pdf, page);
-                              });
+  const pclpreview::PageSink pages = [&pdf](const pclpreview::Page& page) {
+    pclpreview::renderPage(pdf, page);
+  };
+  const pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(pdf.geometry);
+  LayoutSink stream(*run, pages);
+  const listing::TranslationReport report =
+      listing::writeListingJob(stream, input.path, form, job.settings);
+  stream.flush();
+  const pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, pages);
+  if (report.head == listing::HeadResult::Missing)
+    tell("INFO", "no head marker /V found: the whole file is printed");
+  if (report.unprintable > 0)
+    tell("WARNING", std::to_string(report.unprintable) +
+                        (report.unprintable == 1 ? " character" : " characters") +
+                        " not in the calculator's set printed as ?");
   pclpreview::closeCairoOutput(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
@@ -102,7 +146,11 @@ int main(int argc, char** argv) {
   // Every message that ends the job on an error is an error line of CUPS's protocol.
   os::setProgramName("ERROR: " + std::string(kName));
   os::setDosReport(false);
+  os::setFailureExitCode(kFailed);
+  // A next filter that has gone, or an output past the file-size limit, fails the job as any
+  // failed write does.
   os::ignoreSigpipe();
+  os::ignoreSigxfsz();
   // CUPS never runs a filter with one argument: that one is a person's --help or --version.
   if (argc == 2 && os::isHelpOption(argv[1])) {
     std::fputs(kHelp, stdout);
@@ -121,8 +169,9 @@ int main(int argc, char** argv) {
   if (!job.problem.empty()) fail(job.problem);
   const pclpreview::Paper paper =
       job.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
-  const std::string input = argc == 7 ? argv[6] : "";
-  const int code = listing::runOnListingCopy(
-      input, [&](const listing::ListingCopy& copy) { printListing(copy, job, paper); });
-  os::exitProgram(code == 0 ? 0 : kFailed);
+  const listing::ListingInput input = listing::openListingInput(argc == 7 ? argv[6] : "");
+  struct stat output;
+  if (fstat(STDOUT_FILENO, &output) == 0)
+    listing::refuseListingAsOutput(input, output, "standard output");
+  printListing(input, job, paper);
 }

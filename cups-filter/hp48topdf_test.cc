@@ -2,13 +2,17 @@
 // view of hp48topcl's stream (qaxprint's job) for the same listing and options, on the job's or the
 // queue's paper; what it refuses, it refuses with an ERROR: line and exit code 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -52,8 +56,8 @@ class Hp48topdf : public ::testing::Test {
     o.argv = {program.find('/') == std::string::npos ? e2e::programPath(program) : program};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.cwd = dir_.string();
-    o.env = env;
-    o.env.push_back("TMPDIR=" + tmp_.string());
+    o.env = {"TMPDIR=" + tmp_.string()};  // unless `env` gives another
+    o.env.insert(o.env.end(), env.begin(), env.end());
     if (!stdinPath.empty()) o.stdinPath = stdinPath;
     return e2e::runWithoutTerminal(o, kLong);
   }
@@ -168,6 +172,13 @@ TEST_F(Hp48topdf, StandardInputAndThePpdsPaper) {
 
 TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
   fs::copy_file(fs::path(DATA_DIR) / "forms/BINARY.APP", dir_ / "BIN.APP");
+  // Files that CUPS types as listings by their names alone.
+  writeFile(dir_ / "DOC.APP", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< >>\nendobj\n");
+  writeFile(dir_ / "PICTURE.app", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  // A sparse file just past the largest listing, which takes no room on the disk.
+  writeFile(dir_ / "BIG.APP", "");
+  fs::resize_file(dir_ / "BIG.APP", (uint64_t{256} << 20) + 1);
+  writeFile(dir_ / "SELF.APP", "/V SELF\r\n");
   struct Case {
     std::vector<std::string> args;
     const char* said;  // on standard error
@@ -175,6 +186,14 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
   const Case cases[] = {
       {{"7", "someone", "BIN.APP", "1", "", "BIN.APP"},
        "ERROR: hp48topdf: the document is a binary calculator object, not a listing"},
+      {{"7", "someone", "DOC.APP", "1", "", "DOC.APP"},
+       "ERROR: hp48topdf: the document is a PDF document, not an HP48 listing\n"},
+      {{"7", "someone", "PICTURE.app", "1", "", "PICTURE.app"},
+       "ERROR: hp48topdf: the document is a PNG image, not an HP48 listing\n"},
+      {{"7", "someone", "X.APP", "1", "", "/dev/zero"},
+       "ERROR: hp48topdf: cannot read /dev/zero: it is a device, not a listing"},
+      {{"7", "someone", "BIG.APP", "1", "", "BIG.APP"},
+       "ERROR: hp48topdf: cannot read BIG.APP: it is larger than 256 MiB"},
       {{"7", "someone", "X.APP", "1", "", "MISSING.APP"},
        "ERROR: hp48topdf: cannot open MISSING.APP: No such file or directory"},
       {{"7", "someone", "X.APP", "1", "hp48-author=perhaps", "BIN.APP"},
@@ -187,6 +206,87 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.stdoutText, "");
     EXPECT_TRUE(r.stderrText.starts_with(c.said)) << r.stderrText;
+  }
+  // Standard output appended to the listing itself would never end.
+  const char* appending = "exec \"$1\" 7 u SELF.APP 1 '' SELF.APP >>SELF.APP";
+  e2e::DetachedResult self =
+      run("/bin/sh", {"-c", appending, "sh", e2e::programPath("hp48topdf")});
+  EXPECT_EQ(self.exitCode, 1);
+  EXPECT_TRUE(self.stderrText.starts_with(
+      "ERROR: hp48topdf: cannot write to standard output: it is the listing"))
+      << self.stderrText;
+  EXPECT_EQ(readFile(dir_ / "SELF.APP"), "/V SELF\r\n");
+  // A PDF past the file-size limit is a failed write, not a job ended by SIGXFSZ.
+  const char* limited = "ulimit -f 4 && exec \"$1\" 7 u DEMO.APP 1 '' \"$2\" >out.pdf";
+  e2e::DetachedResult big = run("/bin/sh", {"-c", limited, "sh", e2e::programPath("hp48topdf"),
+                                            (fs::path(EXAMPLES_DIR) / "DEMO.APP").string()});
+  EXPECT_EQ(big.exitCode, 1);
+  EXPECT_TRUE(big.stderrText.starts_with("ERROR: hp48topdf: cannot write"))
+      << big.stderrText;
+}
+
+// A listing in a file is read where it is, with no temporary file: a TMPDIR that is missing, closed
+// to the user or read-only does not stop the job. One on a pipe is kept in TMPDIR, and when it
+// cannot be, the job fails as every failed job of a CUPS filter does: exit code 1.
+TEST_F(Hp48topdf, ATmpdirThatTakesNoFileFailsOnlyAPipedJobAndWithOne) {
+  const std::string listing = fs::path(EXAMPLES_DIR) / "DEMO.APP";
+  const fs::path closed = dir_ / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const fs::path disk = dir_ / "disk";  // a read-only tmpfs in a mount namespace of its own
+  fs::create_directory(disk);
+  std::string unshare;
+  const std::string quiet = " 2>" + (dir_ / "unshare.err").string();
+  if (std::system(("unshare -rm true" + quiet).c_str()) == 0)
+    unshare = "-rm";
+  else if (geteuid() == 0 && std::system(("unshare -m true" + quiet).c_str()) == 0)
+    unshare = "-m";
+  enum class Tmpdir { Missing, Closed, ReadOnly };
+  struct Case {
+    const char* what;
+    Tmpdir tmpdir;
+  };
+  const Case cases[] = {
+      {"a missing TMPDIR", Tmpdir::Missing},
+      {"a TMPDIR the user may not write to", Tmpdir::Closed},
+      {"a read-only TMPDIR", Tmpdir::ReadOnly},
+  };
+  testsupport::OrdinaryUser user;
+  for (const Case& c : cases) {
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (piped ? ", the listing on a pipe" : ", in a file"));
+      // $1 the listing, then the filter's command line; the pipe's writer is the test's user.
+      std::vector<std::string> filter = {e2e::programPath("hp48topdf"), "7", "someone",
+                                         "DEMO.APP", "1", ""};
+      if (!piped) filter.push_back(listing);
+      std::string tmpdir = (dir_ / "missing").string();
+      std::string script = piped ? "l=$1; shift; cat \"$l\" | exec \"$@\"" : "shift; exec \"$@\"";
+      if (c.tmpdir == Tmpdir::Closed) {
+        tmpdir = closed.string();
+        if (!user.take(filter, "/dev/null")) GTEST_SKIP() << "no ordinary user here";
+      } else if (c.tmpdir == Tmpdir::ReadOnly) {
+        if (unshare.empty()) GTEST_SKIP() << "no mount namespace here";
+        tmpdir = disk.string();
+        script = "mount -t tmpfs -o ro tmpfs \"$TMPDIR\" || exit 90\n" + script;
+      }
+      std::vector<std::string> args = {"-c", script, "sh", listing};
+      args.insert(args.end(), filter.begin(), filter.end());
+      if (c.tmpdir == Tmpdir::ReadOnly) args.insert(args.begin(), {unshare, "/bin/sh"});
+      e2e::DetachedResult r = run(c.tmpdir == Tmpdir::ReadOnly ? "/usr/bin/unshare" : "/bin/sh",
+                                  args, {"TMPDIR=" + tmpdir});
+      if (!piped) {
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(r.stdoutText.starts_with("%PDF-"));
+        continue;
+      }
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.stdoutText, "");
+      EXPECT_TRUE(r.stderrText.starts_with("ERROR: hp48topdf: cannot make a temporary file in " +
+                                           tmpdir + ": "))
+          << r.stderrText;
+    }
   }
 }
 

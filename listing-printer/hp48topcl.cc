@@ -1,13 +1,14 @@
 // hp48topcl: writes the PCL stream that qaxprint sends to the DeskJet 500C for a listing, with no
 // terminal and no printer: to standard output or a file, for scripts and for the CUPS filter.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "listing-printer/listing_copy.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/listing_job.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
@@ -97,33 +98,33 @@ int main(int argc, char** argv) {
   // A listing typed at the terminal is no listing a user would wait for without knowing.
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
-  const std::string inputName =
-      options.input.empty() || options.input == "-" ? "standard input" : options.input;
-  const int code = listing::runOnListingCopy(options.input, [&](const listing::ListingCopy& copy) {
-    const listing::ListingForm form = listing::examineListing(copy.path);
-    if (form.form == listing::TextForm::BinaryObject)
-      os::fatalError(os::kInvalidData, inputName +
-                                           " is a binary calculator object, not a listing (send "
-                                           "it from the calculator in ASCII mode, translation "
-                                           "mode 3)");
-    const bool toStdout = options.output.empty() || options.output == "-";
-    const std::string outputName = toStdout ? "standard output" : options.output;
-    const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
-    listing::FileSink sink(fd, outputName);
-    const listing::TranslationReport report =
-        listing::writeListingJob(sink, copy.path, form, options.settings);
-    sink.flush();
-    if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
-    // What qaxprint shows on its screen after the listing.
-    if (report.head == listing::HeadResult::Missing)
-      std::fputs("hp48topcl: no head marker /V found: the whole file was written\n", stderr);
-    if (report.unprintable > 0)
-      std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
-                   report.unprintable, report.unprintable == 1 ? "character" : "characters");
-    if (report.strayBytes > 0)
-      std::fprintf(stderr, "hp48topcl: %zu %s not UTF-8 written as the calculator's characters\n",
-                   report.strayBytes, report.strayBytes == 1 ? "byte" : "bytes");
-    os::exitProgram(0);
-  });
-  os::exitProgram(code);
+  const listing::ListingInput input = listing::openListingInput(options.input);
+  const listing::ListingForm form = listing::examineListing(input.path);
+  if (form.form == listing::TextForm::BinaryObject)
+    os::fatalError(os::kInvalidData, input.name +
+                                         " is a binary calculator object, not a listing (send "
+                                         "it from the calculator in ASCII mode, translation "
+                                         "mode 3)");
+  const bool toStdout = options.output.empty() || options.output == "-";
+  const std::string outputName = toStdout ? "standard output" : options.output;
+  struct stat outputFile;
+  if (toStdout ? fstat(STDOUT_FILENO, &outputFile) == 0
+               : stat(options.output.c_str(), &outputFile) == 0)
+    listing::refuseListingAsOutput(input, outputFile, outputName);
+  const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
+  listing::FileSink sink(fd, outputName);
+  const listing::TranslationReport report =
+      listing::writeListingJob(sink, input.path, form, options.settings);
+  sink.flush();
+  if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
+  // What qaxprint shows on its screen after the listing.
+  if (report.head == listing::HeadResult::Missing)
+    std::fputs("hp48topcl: no head marker /V found: the whole file was written\n", stderr);
+  if (report.unprintable > 0)
+    std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
+                 report.unprintable, report.unprintable == 1 ? "character" : "characters");
+  if (report.strayBytes > 0)
+    std::fprintf(stderr, "hp48topcl: %zu %s not UTF-8 written as the calculator's characters\n",
+                 report.strayBytes, report.strayBytes == 1 ? "byte" : "bytes");
+  os::exitProgram(0);
 }

@@ -163,6 +163,7 @@ TEST_F(Hp48topcl, StandardInputAndOutputFile) {
 TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
   fs::copy_file(fs::path(DATA_DIR) / "forms/BINARY.APP", dir_ / "BIN48.APP");
   writeFile(dir_ / "BIN49.APP", "HPHP49-C rest");
+  writeFile(dir_ / "SELF.APP", "/V SELF\r\n");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -172,6 +173,9 @@ TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
       {{"BIN48.APP"}, 13, "BIN48.APP is a binary calculator object, not a listing"},
       {{"-a", "BIN49.APP"}, 13, "BIN49.APP is a binary calculator object, not a listing"},
       {{"MISSING.APP"}, 2, "cannot open MISSING.APP"},
+      {{"/dev/zero"}, 13, "cannot read /dev/zero: it is a device, not a listing"},
+      {{"."}, 13, "cannot read .: it is a folder"},
+      {{"-o", "SELF.APP", "SELF.APP"}, 5, "cannot write to SELF.APP: it is the listing"},
       {{"-x"}, 2, "unknown option '-x'"},
       {{"-o"}, 2, "option '-o' needs an argument"},
       {{"A.APP", "B.APP"}, 2, "only one input file"},
@@ -184,14 +188,13 @@ TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
     EXPECT_NE(r.stderrText.find(std::string("hp48topcl: ") + c.said), std::string::npos)
         << r.stderrText;
   }
+  EXPECT_EQ(readFile(dir_ / "SELF.APP"), "/V SELF\r\n");
   e2e::DetachedResult help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.stdoutText.starts_with("Usage: hp48topcl [OPTION]... [FILE]\n"));
   EXPECT_EQ(run({"/?"}).stdoutText, help.stdoutText);
 }
 
-// A job stopped by a signal while it still reads its listing (a FIFO that no one finishes) ends
-// with that signal's exit code, its copy of the listing removed.
 // Printer commands are not written onto a terminal unless "-o -" asks for it; a listing read from
 // the terminal is announced, and ends at Ctrl-D.
 TEST_F(Hp48topcl, ATerminalAsStandardOutputOrInput) {
@@ -225,6 +228,8 @@ TEST_F(Hp48topcl, ATerminalAsStandardOutputOrInput) {
   EXPECT_NE(readFile(dir_ / "typed.pcl").find("/V 1"), std::string::npos);
 }
 
+// A job stopped by a signal while it still reads its listing (a FIFO that no one finishes) ends
+// by that signal, and what it kept of the listing goes with it: TMPDIR is left empty.
 TEST_F(Hp48topcl, ASignalEndsTheJobAndItsCopy) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -246,21 +251,23 @@ TEST_F(Hp48topcl, ASignalEndsTheJobAndItsCopy) {
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv),
                           env.data()),
               0);
-    // The copy has begun once its folder holds LISTING.APP.
+    // The listing is being kept once the program holds a file in TMPDIR, which has no name there.
     auto deadline = std::chrono::steady_clock::now() + kLong;
-    bool copying = false;
-    while (!copying && std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& folder : testsupport::directoryEntries(tmp_))
-        copying = copying || fs::exists(tmp_ / folder / "LISTING.APP");
+    bool keeping = false;
+    while (!keeping && std::chrono::steady_clock::now() < deadline) {
+      std::error_code gone;  // the process may not have opened its files yet
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone))
+        keeping = keeping || fs::read_symlink(fd.path(), gone).string().starts_with(tmp_.string());
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(copying);
+    EXPECT_TRUE(keeping);
+    EXPECT_TRUE(testsupport::directoryEntries(tmp_).empty());
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     close(writer);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(testsupport::directoryEntries(tmp_).empty());
   }
 }

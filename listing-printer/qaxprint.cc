@@ -316,6 +316,9 @@ int main(int argc, char** argv) {
   printer::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();
+  // A printer on the network may keep its first look waiting: the screen is up before it.
+  console::flush();
+  printer::destination().lookAtStart();
   listing::askListingName();
   listing::printJob();
 }

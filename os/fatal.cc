@@ -16,6 +16,7 @@ struct FatalState {
   volatile SignalCleanupHook signalCleanup = nullptr;  // async-signal-safe work of a dying program
   bool dosReport = true;  // "Runtime error ..." goes to standard output
   std::string programName = "hp48";  // prefix of the plain-words line on standard error
+  int failureCode = 0;  // the exit code of every failure, 0 for each failure's own
 };
 FatalState fatalState;
 
@@ -77,7 +78,11 @@ void exitProgram(int code, std::string_view note) {
   std::exit(code);
 }
 
-void fatalError(int exitCode, std::string_view message) { exitProgram(exitCode, message); }
+void setFailureExitCode(int code) { fatalState.failureCode = code; }
+
+void fatalError(int exitCode, std::string_view message) {
+  exitProgram(fatalState.failureCode != 0 ? fatalState.failureCode : exitCode, message);
+}
 
 void fatalIoError(int dosError, std::string_view what, int systemError, CodeLocation where,
                   std::string_view hint) {
@@ -93,7 +98,7 @@ void fatalIoError(int dosError, std::string_view what, int systemError, CodeLoca
   if (!hint.empty()) words += " (" + std::string(hint) + ")";
   words += "\n";
   writeBestEffort(STDERR_FILENO, words.data(), words.size());
-  std::_Exit(dosError);
+  std::_Exit(fatalState.failureCode != 0 ? fatalState.failureCode : dosError);
 }
 
 }  // namespace os

@@ -53,6 +53,10 @@ void runSignalCleanup();  // async-signal-safe
 // standard error and the exit code.
 void setDosReport(bool onStandardOutput);
 
+// A program whose every failure has one exit code (a CUPS filter's 1) sets it here: fatalError and
+// fatalIoError end with it instead of their own; 0 (the start value) keeps theirs.
+void setFailureExitCode(int code);
+
 // The program's short name for messages on standard error ("qaxprint").
 void setProgramName(std::string_view name);
 const std::string& programName();

@@ -3,9 +3,14 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "os/fatal.h"
@@ -196,6 +201,34 @@ void renderPng(CairoOutput& out, const Page& page) {
   cairo_surface_t* image = newPngImage(*out.png, width, height);
   drawImage(out, page, image, kPngDotsPerInch);
   putPngPage(*out.png, image, pngPagePath(out.path, page.number));
+  out.pngPages = page.number;
+}
+
+// The pages of an earlier run that go on past this run's last: NAME-4.png and on after a run of 3
+// pages, as long as each is a plain file. Standard error names those removed, and those that
+// could not be.
+void removeEarlierPages(const CairoOutput& out) {
+  int removed = 0;
+  int first = out.pngPages + 1;
+  for (int number = first;; ++number) {
+    const std::string page = pngPagePath(out.path, number);
+    struct stat st;
+    if (lstat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+    if (unlink(page.c_str()) != 0) {
+      const int err = errno;
+      std::fprintf(stderr, "%s: %s and the pages after it, of an earlier run, remain: %s\n",
+                   os::programName().c_str(), page.c_str(), std::strerror(err));
+      break;
+    }
+    ++removed;
+  }
+  if (removed == 0) return;
+  // "/dir/NAME-2.png to NAME-5.png": the folder once.
+  const std::string last = pngPagePath(out.path, first + removed - 1);
+  const std::string range = pngPagePath(out.path, first) +
+                            (removed == 1 ? "" : " to " + last.substr(last.find_last_of('/') + 1));
+  std::fprintf(stderr, "%s: %s, of an earlier run past this one's last page, removed\n",
+               os::programName().c_str(), range.c_str());
 }
 
 }  // namespace
@@ -215,6 +248,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.pdf = nullptr;
   out.face = findFont();
   out.fontWidth = pitchWidth(out.face);
+  out.pngPages = 0;
   if (kind == ImageKind::Png) out.png = startPngPages();
   if (kind != ImageKind::Pdf) return;
   out.fd = createOutputFile(path);
@@ -252,7 +286,10 @@ void renderPage(CairoOutput& out, const Page& page) {
 }
 
 void closeCairoOutput(CairoOutput& out) {
-  if (out.png) finishPngPages(*out.png);
+  if (out.png) {
+    finishPngPages(*out.png);
+    removeEarlierPages(out);
+  }
   if (out.pdf) {
     cairo_surface_finish(out.pdf);
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)

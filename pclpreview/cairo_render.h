@@ -36,6 +36,7 @@ struct CairoOutput {
   PdfStream stream;        // where a PDF stream goes
   cairo_surface_t* pdf;    // the PDF surface, written through `fd`
   PngPagesPtr png;         // PNG pages on their way to their files
+  int pngPages;            // PNG: the number of the last page put so far
   cairo_font_face_t* face; // DejaVu Sans Mono
   double fontWidth;        // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
@@ -65,7 +66,8 @@ void renderPage(CairoOutput& out, const Page& page);
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
                            double dotsPerInch);
 
-// Finishes and closes the PDF, or writes the last PNG pages.
+// Finishes and closes the PDF, or writes the last PNG pages and removes the pages of an earlier
+// run past this one's last (NAME-6.png after a run of 5 pages), saying so on standard error.
 void closeCairoOutput(CairoOutput& out);
 
 // The file that page `number` of a PNG output goes to: "NAME.png" gives "NAME-3.png" for page 3.

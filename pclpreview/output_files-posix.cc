@@ -18,10 +18,10 @@
 namespace pclpreview {
 namespace {
 
-// A file being written under its temporary name.
+// A file being written under its temporary name, or in place.
 struct OpenOutput {
   int fd;
-  std::string temporary;  // the name it is written under
+  std::string temporary;  // the name it is written under; "" for a file written in place
   std::string target;     // the file it becomes (a link's target)
 };
 
@@ -60,7 +60,8 @@ void forget(int fd) {
 // Every way out before a file is whole: its temporary file goes. Nothing more can be done about a
 // removal that fails on the way out.
 void removeTemporaryFiles() {
-  for (const OpenOutput& o : output.open) (void)unlink(o.temporary.c_str());
+  for (const OpenOutput& o : output.open)
+    if (!o.temporary.empty()) (void)unlink(o.temporary.c_str());
   for (SignalSlot& slot : output.slots) slot.used = 0;
   output.open.clear();
   if (output.nextCleanup != nullptr) output.nextCleanup();
@@ -111,6 +112,7 @@ mode_t newFileMode() {
 
 void remember(int fd, const std::string& temporary, const std::string& target) {
   output.open.push_back({fd, temporary, target});
+  if (temporary.empty()) return;
   for (SignalSlot& slot : output.slots) {
     if (slot.used || temporary.size() >= sizeof slot.path) continue;
     temporary.copy(slot.path, temporary.size());
@@ -118,6 +120,25 @@ void remember(int fd, const std::string& temporary, const std::string& target) {
     slot.used = 1;
     return;
   }
+}
+
+// The temporary name says what the file was to become, should SIGKILL leave it: ".NAME.pdf.XXXXXX"
+// beside NAME.pdf, the name cut where it would pass the longest a folder takes.
+std::string temporaryNameFor(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = target.substr(folder.size());
+  constexpr std::string_view kTail = ".XXXXXX";
+  base = base.substr(0, std::min<size_t>(base.size(), NAME_MAX - 1 - kTail.size()));
+  return folder + "." + base + std::string(kTail);
+}
+
+// The earlier file's owner where this user may give it (root any, others a group of theirs),
+// then its permissions, which a change of owner may have cut.
+void keepOwnerAndMode(int fd, const struct stat& earlier, const std::string& path,
+                      os::CodeLocation where) {
+  if (fchown(fd, earlier.st_uid, earlier.st_gid) != 0) (void)fchown(fd, -1, earlier.st_gid);
+  if (fchmod(fd, earlier.st_mode & 07777) != 0) failToCreate(errno, path, where);
 }
 
 }  // namespace
@@ -134,13 +155,21 @@ int createOutputFile(const std::string& path, os::CodeLocation where) {
     if (fd < 0 || close(fd) != 0) failToCreate(errno, path, where);
   }
   installHandlers(path, where);
-  const size_t slash = target.find_last_of('/');
-  std::string temporary =
-      (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + ".pclpreview-XXXXXX";
+  std::string temporary = temporaryNameFor(target);
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0 && exists && errno == EACCES) {
+    // A folder that takes no new file: the file is written in place, as a shell's ">" writes it,
+    // and cut to its new length when it is closed.
+    fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) failToCreate(errno, path, where);
+    remember(fd, "", target);
+    return fd;
+  }
   if (fd < 0) failToCreate(errno, path, where);
   remember(fd, temporary, target);
-  if (fchmod(fd, exists ? st.st_mode & 07777 : newFileMode()) != 0)
+  if (exists)
+    keepOwnerAndMode(fd, st, path, where);
+  else if (fchmod(fd, newFileMode()) != 0)
     failToCreate(errno, path, where);
   return fd;
 }
@@ -148,8 +177,19 @@ int createOutputFile(const std::string& path, os::CodeLocation where) {
 void closeOutputFile(int fd, const std::string& path, os::CodeLocation where) {
   auto it = std::find_if(output.open.begin(), output.open.end(),
                          [fd](const OpenOutput& o) { return o.fd == fd; });
+  if (it != output.open.end() && it->temporary.empty()) {
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    if (length < 0 || ftruncate(fd, length) != 0) {
+      const int err = errno;
+      os::fatalIoError(os::dosError(err, os::IoKind::Write), "cannot write " + path, err, where);
+    }
+  }
   os::closeFile(fd, os::IoKind::Write, path, where);
   if (it == output.open.end()) return;  // a device or a FIFO
+  if (it->temporary.empty()) {
+    forget(fd);
+    return;
+  }
   if (rename(it->temporary.c_str(), it->target.c_str()) != 0) failToCreate(errno, path, where);
   forget(fd);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/test_files.h"
 
@@ -387,8 +388,10 @@ TEST_F(PclpreviewProgram, AFailedRunLeavesNoPartOfAFile) {
   ASSERT_EQ(write(in, "\x1b(10UA\f", 8), 8);
   const std::set<std::string> known = {"pages.pcl", "page-1.png", "page-2.png", "out.pdf",
                                        "in.fifo"};
-  // The PDF is written under its temporary name meanwhile.
+  // The PDF is written meanwhile under a temporary name that says what it is to become.
   EXPECT_TRUE(s.waitUntil([&] { return othersIn(dir_, known).size() == 1; }, kLong));
+  for (const std::string& name : othersIn(dir_, known))
+    EXPECT_TRUE(name.starts_with(".out.pdf.") && name.size() == 15) << name;
   s.sendSignal(SIGTERM);
   EXPECT_EQ(s.waitExit(kLong), 128 + SIGTERM);
   close(in);
@@ -403,6 +406,83 @@ TEST_F(PclpreviewProgram, AFailedRunLeavesNoPartOfAFile) {
   struct stat st;
   ASSERT_EQ(stat(earlier.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A run of fewer PNG pages than an earlier one of the same name removes the earlier run's pages past
+// its own last, and says so; a file of another kind in the row, and what follows it, stays.
+TEST_F(PclpreviewProgram, AShorterPngRunRemovesTheEarlierRunsLastPages) {
+  struct Case {
+    const char* stream;
+    std::set<std::string> left;  // the PNG pages and other files that are there after the run
+    const char* said;            // on standard error, "" for nothing
+  };
+  const Case cases[] = {
+      {"one\f", {"page-1.png", "page-7"}, "page-2.png to page-5.png, of an earlier run"},
+      {"one\ftwo\ffour\ffive\f", {"page-1.png", "page-2.png", "page-3.png", "page-4.png",
+                                      "page-7"}, "page-5.png, of an earlier run"},
+      {"one\ftwo\fthree\ffour\ffive\f",
+       {"page-1.png", "page-2.png", "page-3.png", "page-4.png", "page-5.png", "page-7"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    for (const std::string& name : testsupport::directoryEntries(dir_))
+      std::filesystem::remove_all(dir_ + "/" + name);
+    const std::string again = fixture("five.pcl", "one\ftwo\fthree\ffour\ffive\f");
+    ASSERT_EQ(run({"-o", dir_ + "/page.png", again}).exitCode, 0);
+    // After a gap, no page of that run: a page-7.png folder is no earlier page.
+    std::filesystem::create_directory(dir_ + "/page-7");
+    const std::string job = fixture("job.pcl", c.stream);
+    Result r = run({"-o", dir_ + "/page.png", job});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(othersIn(dir_, {"five.pcl", "job.pcl"}), c.left);
+    if (*c.said == '\0')
+      EXPECT_EQ(r.err.find("earlier run"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(std::string("pclpreview: ") + dir_ + "/" + c.said), std::string::npos)
+          << r.err;
+    EXPECT_EQ(testsupport::readPng(dir_ + "/page-1.png").error, "");
+  }
+}
+
+// Writing over an earlier file keeps its owner and permissions; in a folder the user may not add
+// a file to, an earlier file the user may write is written in place, as "cat > FILE" writes it.
+TEST_F(PclpreviewProgram, AnEarlierFileKeepsItsOwnerOrIsWrittenInPlace) {
+  const std::string job = fixture("job.pcl", "\x1b(10UA\f");
+  if (geteuid() == 0) {  // only root may give a file to another user
+    const std::string earlier = fixture("theirs.pdf", "an earlier PDF");
+    ASSERT_EQ(chown(earlier.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(earlier.c_str(), 0604), 0);
+    EXPECT_EQ(run({"-o", earlier, job}).exitCode, 0);
+    EXPECT_EQ(pageCount(pdfInfo(earlier)), 1);
+    struct stat st;
+    ASSERT_EQ(stat(earlier.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+  }
+  // A folder closed to the ordinary user, with a file of theirs in it that is longer than the PDF.
+  const std::string closed = dir_ + "/closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(job.c_str(), 0644), 0);
+  const std::string earlier = closed + "/out.pdf";
+  writeFile(earlier, std::string(100000, 'x'));
+  ASSERT_EQ(chmod(earlier.c_str(), 0666), 0);
+  std::vector<std::string> argv = {e2e::programPath("pclpreview"), "-o", earlier, job};
+  testsupport::OrdinaryUser user;
+  if (!user.take(argv, job)) GTEST_SKIP() << "no ordinary user to whom permissions apply";
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+  }
+  e2e::RunOptions options;
+  options.argv = argv;
+  e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+  chmod(closed.c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(pageCount(pdfInfo(earlier)), 1);
+  EXPECT_TRUE(testsupport::readFile(earlier).starts_with("%PDF-"));
+  EXPECT_LT(std::filesystem::file_size(earlier), 100000u);
+  EXPECT_EQ(testsupport::directoryEntries(closed), std::set<std::string>{"out.pdf"});
 }
 
 TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {

@@ -84,6 +84,8 @@ std::string Destination::jobNote() const { return {}; }
 
 std::string Destination::notConnectedFix() const { return {}; }
 
+void Destination::lookAtStart() {}
+
 Destination& openPrinter(BeforeBlocking beforeBlocking, ShowJobState showJobState) {
   // A print server or FIFO reader that goes away must show as a write error, not kill us.
   os::ignoreSigpipe();

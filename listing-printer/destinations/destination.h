@@ -37,6 +37,12 @@ class Destination : public listing::ByteSink {
   // The name the job has in the printer's queue (IPP): the listing's file name.
   virtual void setJobName(std::string_view jobName);
 
+  // The first look at a printer on the network, run once the program's first screen is up, since
+  // a printer that does not answer holds it for the probe's time-out: what makes the printer of
+  // no use for any job (an IPP printer that takes none of qaxprint's formats, a wrong address)
+  // ends the program here with the fatal I/O error report. Nothing for the others.
+  virtual void lookAtStart();
+
   // The probe's write: opens the destination again if it is closed, takes it for this job (a
   // destination another job holds is a busy printer) and writes the bytes with a short time-out.
   // False when the printer does not take them; the failure is taken as a result.

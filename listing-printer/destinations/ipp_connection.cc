@@ -44,6 +44,31 @@ int giveUp(http_t*, void*) { return 0; }
   os::fatalIoError(dos, what, 0, where, hint);
 }
 
+// cupsSendRequest asks for "100 Continue" before a request's body and waits a whole second for it
+// from a printer that sends nothing, whatever the time-out: a request as small as these goes out
+// whole at once, without that question, and only the answer is waited for. As cupsSendRequest
+// does, a connection the last answer closed, or that is not ready for a request, is made again.
+http_status_t sendWhole(http_t* http, ipp_t* request, const std::string& resource, int waitMs) {
+  if (httpGetState(http) != HTTP_STATE_WAITING) httpFlush(http);
+  const char* connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+  const bool closed = connection && os::equalsIgnoringCase(connection, "close");
+  if ((closed || httpGetState(http) != HTTP_STATE_WAITING) && httpReconnect2(http, waitMs, nullptr))
+    return HTTP_STATUS_ERROR;
+  for (int attempt = 0;; ++attempt) {
+    httpClearFields(http);
+    httpSetExpect(http, static_cast<http_status_t>(0));
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetLength(http, ippLength(request));
+    if (httpPost(http, resource.c_str()) == 0) break;
+    // A connection the printer has closed since: once more on a new one.
+    if (attempt > 0 || httpReconnect2(http, waitMs, nullptr)) return HTTP_STATUS_ERROR;
+  }
+  ippSetState(request, IPP_STATE_IDLE);
+  for (ipp_state_t state; (state = ippWrite(http, request)) != IPP_STATE_DATA;)
+    if (state == IPP_STATE_ERROR) return HTTP_STATUS_ERROR;
+  return HTTP_STATUS_CONTINUE;
+}
+
 }  // namespace
 
 IppConnection::IppConnection(std::string_view lpt1, const Settings& settings)
@@ -294,8 +319,7 @@ ipp_t* IppConnection::newRequest(ipp_op_t operation) const {
 ipp_t* IppConnection::ask(ipp_t* request, ipp_status_t handled) {
   ipp_t* response = nullptr;
   for (int turn = 0; !response; ++turn) {
-    http_status_t status =
-        cupsSendRequest(http_, request, resource_.c_str(), ippLength(request));
+    http_status_t status = sendWhole(http_, request, resource_, waitMs_);
     if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
       response = cupsGetResponse(http_, resource_.c_str());
       status = httpGetStatus(http_);

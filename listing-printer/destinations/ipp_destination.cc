@@ -133,6 +133,9 @@ class IppDestination : public Destination, private DocumentChannel {
   IppDestination(std::string_view lpt1, const Settings& settings)
       : settings_(settings), connection_(lpt1, settings) {
     cupsSetPasswordCB2(noPassword, nullptr);
+  }
+
+  void lookAtStart() override {
     if (!connection_.connect(true)) return;
     ipp_t* attrs = connection_.printerAttributes();
     if (attrs) chooseEncoder(attrs);

@@ -16,9 +16,10 @@ namespace printer {
 // True for the destinations this module serves: ipp:// and ipps:// in any letter case, cups:.
 bool isIppDestination(std::string_view lpt1);
 
-// Finds the printer and asks it which document formats it takes. A printer that cannot be reached
-// yet is left for the probe; a wrong address, a printer that takes none of the formats qaxprint
-// can make, a refused password or TLS connection end the program. The probe waits the probe's
+// Takes the address apart (a wrong one ends the program). Its look at start finds the printer and
+// asks it which document formats it takes: a printer that cannot be reached yet is left for the
+// probe; a name that is not found, a printer that takes none of the formats qaxprint can make, a
+// refused password or TLS connection end the program. The probe waits the probe's
 // time-out for the printer's answer; during the job a printer that takes nothing for the job's
 // time-out is gone, and once it has the document it is given twice as long to print it.
 std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Settings& settings);

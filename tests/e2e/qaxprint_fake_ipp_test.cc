@@ -2,6 +2,7 @@
 // printer of the test's own on 127.0.0.1 (tests/support/fake_ipp_printer.h). No job is reported
 // printed that was lost, and no wait is without a key or an end.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -128,6 +129,33 @@ TEST_F(FakeIpp, PrinterThatNeverAnswers) {
   std::this_thread::sleep_for(milliseconds(200));
   s.type("\x1b");
   ASSERT_EQ(s.waitExit(seconds(5)), 1) << s.screenText();
+}
+
+// A printer that never answers holds the first look at it for the probe's share of the time-out
+// (here 30 s): the main screen is up before that look, and no request but a job's document asks
+// the printer for "100 Continue", for which libcups would wait a second more at every look.
+TEST_F(FakeIpp, TheScreenComesBeforeTheFirstLookAtAPrinterThatNeverAnswers) {
+  FakeIppOptions o;
+  o.http = FakeIppOptions::Http::NeverAnswers;
+  FakeIppPrinter printer(o);
+  e2e::RunOptions run = options(printer.uri());
+  run.env.push_back("QAXPRINT_TIMEOUT_MS=600000");
+  e2e::Session s(run);
+  ASSERT_TRUE(s.waitForText("QAX-Print  V2.1", seconds(10))) << s.screenText();
+  EXPECT_TRUE(s.waitUntil([&] { return printer.connectionCount() == 1; }, seconds(10)));
+  EXPECT_EQ(s.screenText().find("File:"), std::string::npos) << s.screenText();
+  s.sendSignal(SIGTERM);
+  s.waitExit(seconds(10));
+
+  // At the usual short time-out: the looks ask for no "100 Continue".
+  FakeIppPrinter silent(o);
+  e2e::Session again(options(silent.uri()));
+  ASSERT_TRUE(again.waitUntil([&] { return showsOperatorPrompt(again); }, seconds(15)))
+      << again.screenText();
+  again.type("\x1b");
+  EXPECT_EQ(again.waitExit(seconds(5)), 1) << again.screenText();
+  EXPECT_GE(silent.connectionCount(), 2);
+  EXPECT_EQ(silent.smallRequestsExpectingContinue(), 0);
 }
 
 // A printer busy with another job is busy, not broken: the prompt says so, a key asks again, and

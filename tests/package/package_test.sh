@@ -90,15 +90,17 @@ for path in usr/bin/qaxprint usr/bin/lcdpage usr/bin/pclpreview usr/bin/hp48topc
   usr/share/doc/hp48tools/README.md.gz usr/share/doc/hp48tools/examples/DEMO.APP \
   usr/share/man/man1/qaxprint.1.gz usr/share/man/man1/lcdpage.1.gz \
   usr/share/man/man1/pclpreview.1.gz usr/share/man/man1/hp48topcl.1.gz \
-  usr/share/man/man1/hp48topdf.1.gz usr/bin/hp48link usr/share/man/man1/hp48link.1.gz; do
+  usr/share/man/man1/hp48topdf.1.gz usr/bin/hp48link usr/share/man/man1/hp48link.1.gz \
+  usr/share/lintian/overrides/hp48tools; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
 # The programs as root's and executable by all, as CUPS wants its filters; nothing elsewhere.
 grep -qE '^-rwxr-xr-x root/root .* \./usr/lib/cups/filter/hp48topdf$' <<<"$contents" ||
   fail "the filter's owner or mode: $(grep hp48topdf\$ <<<"$contents")"
 # Every entry is one of the package's folders, a folder above them, or a file in them.
-ours='usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1))(/.*)?'
+ours='usr/(bin|lib/cups/filter|share/(cups/mime|doc/hp48tools|man/man1|lintian/overrides))(/.*)?'
 above='|usr/|usr/lib/|usr/lib/cups/|usr/share/|usr/share/cups/|usr/share/doc/|usr/share/man/|'
+above+='usr/share/lintian/|'
 grep -vE " \./($ours$above)\$" <<<"$contents" | grep . &&
   fail "the package holds files outside its folders"
 

@@ -67,6 +67,9 @@ class FakeIppPrinter {
 
   std::string uri() const { return "ipp://127.0.0.1:" + std::to_string(port_) + "/ipp/print"; }
   int connectionCount() const { return connectionCount_; }
+  // Requests other than Print-Job (which has a document to follow) that asked for "100 Continue"
+  // before their body.
+  int smallRequestsExpectingContinue() const { return smallRequestsExpecting_; }
   int requestCount(ipp_op_t op) const {
     std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
@@ -163,10 +166,13 @@ class FakeIppPrinter {
       if (end == std::string::npos) return;
       const std::string head = "\r\n" + text.substr(0, end);
       text.erase(0, end);
-      if (header(head, "expect").find("100") != std::string::npos)
+      // A printer that never answers sends no "100 Continue" either.
+      const bool expects = header(head, "expect").find("100") != std::string::npos;
+      if (expects && options_.http != FakeIppOptions::Http::NeverAnswers)
         writeAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
       std::string body;
       if (!readBody(fd, text, head, body)) return;
+      if (expects && operationOf(body) != IPP_OP_PRINT_JOB) ++smallRequestsExpecting_;
       switch (isJobQuery(body) ? options_.jobQueries : options_.http) {
         case FakeIppOptions::Http::NeverAnswers: continue;
         case FakeIppOptions::Http::Redirect:
@@ -186,10 +192,12 @@ class FakeIppPrinter {
   }
 
   // An IPP request's operation is its bytes 2 and 3.
+  static int operationOf(const std::string& body) {
+    if (body.size() < 4) return -1;
+    return (static_cast<uint8_t>(body[2]) << 8) | static_cast<uint8_t>(body[3]);
+  }
   static bool isJobQuery(const std::string& body) {
-    if (body.size() < 4) return false;
-    const int op = (static_cast<uint8_t>(body[2]) << 8) | static_cast<uint8_t>(body[3]);
-    return op == IPP_OP_GET_JOB_ATTRIBUTES;
+    return operationOf(body) == IPP_OP_GET_JOB_ATTRIBUTES;
   }
 
   struct Buffer {
@@ -271,6 +279,7 @@ class FakeIppPrinter {
   int stop_[2] = {-1, -1};           // a byte written to stop_[1] ends the accepting
   std::thread acceptor_;             // accepts connections until then
   std::atomic<int> connectionCount_ = 0;
+  std::atomic<int> smallRequestsExpecting_ = 0;  // requests but Print-Job with Expect: 100-continue
   mutable std::mutex mutex_;           // guards all below
   std::vector<int> connections_;       // every accepted connection, shut down at the end
   std::vector<std::thread> servers_;   // their threads

@@ -229,7 +229,12 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
 // to the user or read-only does not stop the job. One on a pipe is kept in TMPDIR, and when it
 // cannot be, the job fails as every failed job of a CUPS filter does: exit code 1.
 TEST_F(Hp48topdf, ATmpdirThatTakesNoFileFailsOnlyAPipedJobAndWithOne) {
-  const std::string listing = fs::path(EXAMPLES_DIR) / "DEMO.APP";
+  // The checkout may lie in a folder closed to the ordinary user: the listing is a copy in the
+  // test's own folder, opened to all.
+  const std::string listing = dir_ / "DEMO.APP";
+  fs::copy_file(fs::path(EXAMPLES_DIR) / "DEMO.APP", listing);
+  fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(listing, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
   const fs::path closed = dir_ / "closed";
   fs::create_directory(closed);
   fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

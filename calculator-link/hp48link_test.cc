@@ -104,7 +104,9 @@ class PtyPair {
 };
 
 // C-Kermit in server mode on the calculator's side, in its own folder (the calculator's memory);
-// stopped by its pid.
+// stopped by its pid. SEND and GET are enabled as a calculator's server has them: C-Kermit
+// 10.0 Beta.12 on Debian 13 serves nothing by default once it has a line of its own (SHOW SERVER
+// says "Remote only"), and would answer "SEND disabled".
 class CalculatorServer {
  public:
   CalculatorServer(const std::string& port, const fs::path& memory, const fs::path& log) {
@@ -114,7 +116,7 @@ class CalculatorServer {
         ",set receive packet-length 94,set send packet-length 80,set block-check 3"
         ",set prefixing all,set window-size 1,set repeat counts off,set attributes off"
         ",set file type binary,set transfer mode manual,set file names literal"
-        ",set file collision overwrite,server";
+        ",set file collision overwrite,enable send,enable get,server";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -296,10 +298,11 @@ TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
   pair_.bytesPerSecond = 20000;
   e2e::RunOptions o = options({"get", "BIG.APP"});
   std::atomic<bool> killed{false};
+  std::atomic<bool> over{false};  // hp48link has ended: no part will come any more
   std::thread killer([&] {
     // Once a part of the file has come, the calculator goes.
     const auto deadline = std::chrono::steady_clock::now() + kLong;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!over && std::chrono::steady_clock::now() < deadline) {
       for (const std::string& name : testsupport::directoryEntries(pc_))
         if (name.ends_with(".part") && fs::file_size(pc_ / name) > 20000) {
           server_->stop(SIGKILL);
@@ -310,8 +313,9 @@ TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
     }
   });
   e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  over = true;
   killer.join();
-  ASSERT_TRUE(killed);
+  ASSERT_TRUE(killed) << r.stderrText;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find("hp48link: the transfer of BIG.APP broke off after "),
             std::string::npos)

@@ -20,7 +20,13 @@ cmake --build "$build" -j "$jobs"
 # (scripts/lsan.supp) is known by a function far down its stack, which only the slow unwinder
 # reaches (the library has no frame pointers).
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
+# Programs that tests run as another user read the suppressions too, and the checkout may lie in a
+# folder closed to that user: they are read from a copy in a folder of this run's, open to all.
+supp_dir=$(mktemp -d)
+trap 'rm -rf "$supp_dir"' EXIT
+chmod 755 "$supp_dir"
+install -m 644 scripts/lsan.supp "$supp_dir/lsan.supp"
+export LSAN_OPTIONS=suppressions=$supp_dir/lsan.supp
 slow=detect_leaks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0
 fast=detect_leaks=1:detect_stack_use_after_return=1
 # The console's and the renderer's unit tests make millions of allocations, far too slow to unwind

@@ -56,12 +56,8 @@ void writeHeldPdf(CairoOutput& out) {
 
 cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<CairoOutput*>(closure);
-  if (out->stream) {
-    out->stream({data, length});
-  } else {
-    out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
-    if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
-  }
+  out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
+  if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -244,23 +240,31 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.path = path;
   out.geometry = geometry;
   out.fd = -1;
-  out.stream = nullptr;
   out.pdf = nullptr;
+  out.face = nullptr;
+  out.pngPages = 0;
+  if (kind == ImageKind::Pdf) {
+    openPdfFile(out.document, path, geometry);
+    return;
+  }
   out.face = findFont();
   out.fontWidth = pitchWidth(out.face);
-  out.pngPages = 0;
   if (kind == ImageKind::Png) out.png = startPngPages();
-  if (kind != ImageKind::Pdf) return;
+  if (kind != ImageKind::CairoPdf) return;
   out.fd = createOutputFile(path);
   startPdf(out);
 }
 
 void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
                      PdfStream stream) {
-  openCairoOutput(out, ImageKind::Image, path, geometry);
   out.kind = ImageKind::Pdf;
-  out.stream = std::move(stream);
-  startPdf(out);
+  out.path = path;
+  out.geometry = geometry;
+  out.fd = -1;
+  out.pdf = nullptr;
+  out.face = nullptr;
+  out.pngPages = 0;
+  openPdfStream(out.document, path, geometry, std::move(stream));
 }
 
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
@@ -275,6 +279,10 @@ void renderPage(CairoOutput& out, const Page& page) {
     renderPng(out, page);
     return;
   }
+  if (out.kind == ImageKind::Pdf) {
+    writePdfPage(out.document, page);
+    return;
+  }
   cairo_t* cr = cairo_create(out.pdf);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -286,6 +294,10 @@ void renderPage(CairoOutput& out, const Page& page) {
 }
 
 void closeCairoOutput(CairoOutput& out) {
+  if (out.kind == ImageKind::Pdf) {
+    closePdf(out.document);
+    return;
+  }
   if (out.png) {
     finishPngPages(*out.png);
     removeEarlierPages(out);
@@ -295,10 +307,8 @@ void closeCairoOutput(CairoOutput& out) {
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
     cairo_surface_destroy(out.pdf);
-    if (out.fd >= 0) {
-      writeHeldPdf(out);
-      closeOutputFile(out.fd, out.path);
-    }
+    writeHeldPdf(out);
+    closeOutputFile(out.fd, out.path);
   }
   cairo_font_face_destroy(out.face);
 }

@@ -46,8 +46,9 @@ constexpr double kAdvanceReach = kColumnPitch / 1000;
 // size: the pitch and its reach, 0.602 em, as `pitchWidth` makes the size.
 constexpr double kAdvance = 602;
 
-// The page content's deflate level: level 1 packs a listing's pages nearly as small as the
-// default and takes a third of its time, also on pages of overprinted cells.
+// The streams' deflate level, by measurement (pclpreview, 300 pages): level 1 makes a listing's
+// pages 6 % larger than the default level 6 in the same time, and a page of overprinted cells
+// 31 % larger in two thirds of the time (0.09 s against 0.14 s for the whole run).
 constexpr int kDeflateLevel = 1;
 
 // A file is written in pieces of about this size; a stream gets a piece a page.

@@ -17,30 +17,11 @@
 #include "os/files.h"
 #include "os/text.h"
 #include "pclpreview/output_files.h"
+#include "pclpreview/page_font.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
 namespace {
-
-constexpr const char* kFontFamily = "DejaVu Sans Mono";
-
-// PCL puts a line's baseline 3/4 of the line pitch below the line's top.
-constexpr double kBaseline = 0.75 * kLinePitch;
-
-// DejaVu Sans Mono's low lines reach down to half a point above the next line's capitals, where
-// the DeskJet's Courier leaves about 3 points: an underscore read as the overline of the capital
-// below it. They are drawn this much higher, just under their own line's letters.
-constexpr double kLowLineRaise = 0.16 * kFontSize;
-
-// The glyphs drawn raised: the low line and the double low line (PC-850's 0xF2).
-constexpr char32_t kLowLines[] = {U'_', U'\u2017'};
-static_assert(std::size(kLowLines) == 2);
-
-double raiseOf(char32_t glyph) {
-  return std::find(std::begin(kLowLines), std::end(kLowLines), glyph) != std::end(kLowLines)
-             ? kLowLineRaise
-             : 0;
-}
 
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
@@ -100,12 +81,6 @@ unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) 
   out.glyphIndex.emplace(c, index);
   return index;
 }
-
-// How far a glyph's advance as a PDF records it reaches past the column pitch, in points. A PDF
-// keeps advances in whole thousandths of an em, and pdftotext, in its layout and its fixed-pitch
-// modes, takes glyphs that fall short of the next cell for ones a blank apart; a thousandth of the
-// pitch over it keeps every run closed up.
-constexpr double kAdvanceReach = kColumnPitch / 1000;
 
 // The font's horizontal size for the column pitch: DejaVu Sans Mono at 12 points advances 7.22
 // points where the cells stand 7.2 apart, and in a PDF every glyph off its advance gets a position

@@ -45,7 +45,7 @@ struct CairoOutput {
   std::string runText;
   std::vector<cairo_glyph_t> runGlyphs;
   std::vector<cairo_text_cluster_t> runClusters;
-  std::string pdfHeld;     // CairoPdf: bytes not yet written to `fd`: cairo hands out a few at a time
+  std::string pdfHeld;     // CairoPdf: bytes not yet written: cairo hands out a few at a time
 };
 
 // Creates the PDF file (for PNG starts the encoders; for images nothing yet) and finds the font;

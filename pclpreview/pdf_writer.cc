@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,34 +12,11 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "pclpreview/output_files.h"
+#include "pclpreview/page_font.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
 namespace {
-
-constexpr const char* kFontFamily = "DejaVu Sans Mono";
-
-// PCL puts a line's baseline 3/4 of the line pitch below the line's top.
-constexpr double kBaseline = 0.75 * kLinePitch;
-
-// DejaVu Sans Mono's low lines reach down to half a point above the next line's capitals, where
-// the DeskJet's Courier leaves about 3 points: an underscore read as the overline of the capital
-// below it. They are drawn this much higher, just under their own line's letters (in em).
-constexpr double kLowLineRise = 0.16;
-
-// The glyphs drawn raised: the low line and the double low line (PC-850's 0xF2).
-constexpr char32_t kLowLines[] = {U'_', U'\u2017'};
-static_assert(std::size(kLowLines) == 2);
-
-double riseOf(char32_t glyph) {
-  return std::find(std::begin(kLowLines), std::end(kLowLines), glyph) != std::end(kLowLines)
-             ? kLowLineRise
-             : 0;
-}
-
-// A glyph's advance as it reaches past the column pitch, in points: pdftotext, in its layout and
-// fixed-pitch modes, takes glyphs that fall short of the next cell for ones a blank apart.
-constexpr double kAdvanceReach = kColumnPitch / 1000;
 
 // Every glyph's advance in thousandths of the text space, whose width is the font's horizontal
 // size: the pitch and its reach, 0.602 em, as `pitchWidth` makes the size.
@@ -230,7 +206,8 @@ void start(PdfDocument& pdf, const std::string& path, const PageGeometry& geomet
 // The font's glyph for `c`, 0 (its "missing" box) for a character it lacks. Every character of
 // the three symbol sets lies below U+2700: those are looked up once.
 hb_codepoint_t glyphFor(PdfDocument& pdf, char32_t c) {
-  if (c < pdf.glyphOf.size() && pdf.glyphOf[c] >= 0) return static_cast<hb_codepoint_t>(pdf.glyphOf[c]);
+  if (c < pdf.glyphOf.size() && pdf.glyphOf[c] >= 0)
+    return static_cast<hb_codepoint_t>(pdf.glyphOf[c]);
   hb_codepoint_t index = 0;
   hb_font_get_nominal_glyph(pdf.font, c, &index);
   if (c < pdf.glyphOf.size()) pdf.glyphOf[c] = static_cast<int32_t>(index);
@@ -277,7 +254,7 @@ class PageText {
   static constexpr double kDrift = 2.5;
 
   void glyph(char32_t c, int column) {
-    const double rise = riseOf(c);
+    const double rise = raiseOf(c) / kFontSize;  // in the text space's height
     if (rise != rise_) {
       endArray();
       append(out_, rise);

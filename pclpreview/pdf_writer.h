@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "pclpreview/page_font.h"
 #include "pclpreview/page_layout.h"
 
 namespace pclpreview {
 
 // Where a PDF made as a stream goes, piece by piece.
 using PdfStream = std::function<void(std::span<const unsigned char>)>;
-
-constexpr double kFontSize = 12;  // points: a monospace font of about 10 characters per inch
 
 struct PdfDocument {
   std::string path;          // the file, or the name of the stream in messages

@@ -18,9 +18,9 @@ namespace {
 
 using testsupport::commandOutput;
 
-// A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a Roman-8
-// glyph, underscores (drawn raised), an overprinted carriage-return glyph, ≠ and ∠ built by
-// overprinting, a glyph printed twice over itself, tabs, and blank lines between runs.
+// A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a
+// Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, ≠ and ∠
+// built by overprinting, a glyph printed twice over itself, tabs, and blank lines between runs.
 std::string listingStream(int lines) {
   const std::string line =
       " \xae PROG \xe0 2 * \x1a X \x1b(12U\xb8\x1b(10U IF DUP_THEN SWAP END <\x08\xc4\xd9 \xaf"
@@ -108,7 +108,8 @@ TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
       ASSERT_EQ(otherWidth, width);
       ASSERT_EQ(otherHeight, height);
       ASSERT_EQ(before.size(), after.size());
-      EXPECT_LE(largestDifference(before, after, width, shift), kMaxPixelDifference) << "paper " << static_cast<int>(paper) << ", page " << page;
+      EXPECT_LE(largestDifference(before, after, width, shift), kMaxPixelDifference)
+          << "paper " << static_cast<int>(paper) << ", page " << page;
       // The page holds its text.
       EXPECT_GT(std::count_if(after.begin(), after.end(),
                               [](char pixel) { return static_cast<uint8_t>(pixel) < 128; }),

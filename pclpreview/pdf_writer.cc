@@ -49,24 +49,33 @@ void append(std::string& out, uint64_t value) {
   out.append(text, end);
 }
 
-// A number to `decimals` places, without trailing zeros ("1.5", "-601.4", "0"): worked out in
-// whole thousandths, which formats many times faster than a floating-point number.
+// A number to `decimals` places, without trailing zeros ("1.5", "-601.4", "0"): its digits worked
+// out from a whole number of thousandths, many times faster than a floating-point format.
 void append(std::string& out, double value, int decimals = 3) {
   constexpr int64_t kScales[] = {1, 10, 100, 1000, 10000, 100000};
   static_assert(std::size(kScales) == 6);
-  int64_t scaled = std::llround(value * static_cast<double>(kScales[decimals]));
-  if (scaled < 0) {
-    out += '-';
-    scaled = -scaled;
+  const double scaled = value * static_cast<double>(kScales[decimals]);
+  int64_t units = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  const bool negative = units < 0;
+  if (negative) units = -units;
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  // The fraction's digits from the last, trailing zeros left out, then the whole part's.
+  bool fraction = false;
+  for (int place = 0; place < decimals; ++place, units /= 10) {
+    const int digit = static_cast<int>(units % 10);
+    if (digit == 0 && !fraction) continue;
+    fraction = true;
+    *--at = static_cast<char>('0' + digit);
   }
-  append(out, static_cast<uint64_t>(scaled / kScales[decimals]));
-  int64_t fraction = scaled % kScales[decimals];
-  if (fraction == 0) return;
-  out += '.';
-  for (int64_t unit = kScales[decimals] / 10; fraction > 0; unit /= 10) {
-    out += static_cast<char>('0' + fraction / unit);
-    fraction %= unit;
-  }
+  if (fraction) *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units > 0);
+  if (negative) *--at = '-';
+  out.append(at, end);
 }
 
 void appendHex4(std::string& out, unsigned value) {

@@ -5,7 +5,6 @@
 // with the listing in FILE or on standard input; messages go to standard error as CUPS reads them
 // ("INFO: ...", "WARNING: ...", "ERROR: ..."); the exit code is 0 for a job done, 1 for one that
 // failed. Copies are left to the filters after it.
-#include <cairo-pdf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +23,9 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/system.h"
-#include "pclpreview/cairo_render.h"
 #include "pclpreview/input_format.h"
 #include "pclpreview/paper.h"
+#include "pclpreview/pdf_writer.h"
 #include "pclpreview/preview.h"
 
 namespace {
@@ -109,18 +108,18 @@ class LayoutSink final : public listing::ByteSink {
   const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input.path));
   if (!foreign.empty()) fail("the document is " + std::string(foreign) + ", not an HP48 listing");
 
-  // Cairo hands the PDF out a few bytes at a time: they go to the next filter in large writes.
+  // The PDF goes to the next filter in large writes.
   listing::FileSink output(STDOUT_FILENO, "standard output");
-  pclpreview::CairoOutput pdf;
-  pclpreview::openCairoStream(pdf, "standard output", pclpreview::geometryFor(paper),
-                              [&output](std::span<const unsigned char> bytes) {
-                                output.write({reinterpret_cast<const char*>(bytes.data()),
-                                              bytes.size()});
-                              });
+  pclpreview::PdfDocument pdf;
+  pclpreview::openPdfStream(pdf, "standard output", pclpreview::geometryFor(paper),
+                            [&output](std::span<const unsigned char> bytes) {
+                              output.write({reinterpret_cast<const char*>(bytes.data()),
+                                            bytes.size()});
+                            });
   // The error lines' prefix is the program's name in messages; the PDF names the program alone.
-  cairo_pdf_surface_set_metadata(pdf.pdf, CAIRO_PDF_METADATA_CREATOR, std::string(kName).c_str());
+  pdf.creator = kName;
   const pclpreview::PageSink pages = [&pdf](const pclpreview::Page& page) {
-    pclpreview::renderPage(pdf, page);
+    pclpreview::writePdfPage(pdf, page);
   };
   const pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(pdf.geometry);
   LayoutSink stream(*run, pages);
@@ -134,7 +133,7 @@ class LayoutSink final : public listing::ByteSink {
     tell("WARNING", std::to_string(report.unprintable) +
                         (report.unprintable == 1 ? " character" : " characters") +
                         " not in the calculator's set printed as ?");
-  pclpreview::closeCairoOutput(pdf);
+  pclpreview::closePdf(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
   os::exitProgram(0);

@@ -20,14 +20,17 @@ struct FatalState {
 };
 FatalState fatalState;
 
-// FNV-1a over the base name, folded to 16 bits: stable across builds and checkouts.
-uint16_t unitNumber(const char* file) {
-  const char* base = std::strrchr(file, '/');
-  base = base ? base + 1 : file;
+}  // namespace
+
+uint16_t unitNumber(CodeLocation where) {
+  const char* base = std::strrchr(where.file, '/');
+  base = base ? base + 1 : where.file;
   uint32_t hash = 2166136261u;
   for (const char* p = base; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
   return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
+
+namespace {
 
 // The report goes out even when its stream is broken; there is nothing left to tell about that.
 void writeBestEffort(int fd, const char* data, size_t size) {
@@ -46,10 +49,6 @@ void runCleanup() {
 }
 
 }  // namespace
-
-CodeLocation codeLocation(const char* file, int line) {
-  return {unitNumber(file), static_cast<uint16_t>(line)};
-}
 
 void setCleanupHook(CleanupHook hook) { fatalState.cleanup = hook; }
 
@@ -89,7 +88,7 @@ void fatalIoError(int dosError, std::string_view what, int systemError, CodeLoca
   runCleanup();
   char report[64];
   int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", dosError,
-                        where.unit, where.line);
+                        unitNumber(where), where.line);
   std::fflush(stdout);
   // Standard output may itself be the thing that failed (a full disk); the exit code still tells.
   if (n > 0 && fatalState.dosReport) writeBestEffort(STDOUT_FILENO, report, static_cast<size_t>(n));

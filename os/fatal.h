@@ -9,14 +9,23 @@
 
 namespace os {
 
-// Where a failing operation stands in the program: a number for its source file (a 16-bit hash of
-// the file's base name) and its line. Reported as "FFFF:LLLL" in upper-case hexadecimal.
+// Where a failing operation stands in the program: its source file and line, reported as
+// "FFFF:LLLL" in upper-case hexadecimal, FFFF a number for the file (a 16-bit hash of its base
+// name). A default argument of every checked operation: it holds two constants, and the number is
+// worked out only when a report needs it.
 struct CodeLocation {
-  uint16_t unit;
+  const char* file;
   uint16_t line;
 };
 
-CodeLocation codeLocation(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+constexpr CodeLocation codeLocation(const char* file = __builtin_FILE(),
+                                    int line = __builtin_LINE()) {
+  return {file, static_cast<uint16_t>(line)};
+}
+
+// The report's FFFF: FNV-1a over the file's base name, folded to 16 bits, stable across builds and
+// checkouts.
+uint16_t unitNumber(CodeLocation where);
 
 // Run before the process ends, on every way out; the console registers its terminal restore here.
 // It must be safe to call more than once.

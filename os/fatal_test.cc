@@ -17,7 +17,7 @@ TEST(FatalIoError, ReportsOnStandardOutputAndExitsWithTheErrorNumber) {
   EXPECT_EXIT(
       {
         os::setProgramName("tester");
-        os::fatalIoError(101, "cannot write to out.txt", ENOSPC, os::CodeLocation{0x1A2B, 0x00C3});
+        os::fatalIoError(101, "cannot write to out.txt", ENOSPC, os::codeLocation("out.cc", 0x00C3));
       },
       testing::ExitedWithCode(101), "tester: cannot write to out.txt: No space left on device");
 }
@@ -30,7 +30,7 @@ TEST(FatalIoError, StandardOutputLineIsExact) {
   EXPECT_EXIT(
       {
         if (dup2(fd, 1) < 0) _exit(99);
-        os::fatalIoError(3, "cannot create x", ENOENT, os::CodeLocation{0x00FF, 0x0010});
+        os::fatalIoError(3, "cannot create x", ENOENT, os::codeLocation("src/x.cc", 0x0010));
       },
       testing::ExitedWithCode(3), "");
   FILE* f = fopen(path, "rb");
@@ -40,7 +40,7 @@ TEST(FatalIoError, StandardOutputLineIsExact) {
   fclose(f);
   close(fd);
   unlink(path);
-  EXPECT_EQ(std::string(buf, n), "Runtime error 003 at 00FF:0010.\r\n");
+  EXPECT_EQ(std::string(buf, n), "Runtime error 003 at 6D7F:0010.\r\n");
 }
 
 TEST(FatalIoError, CleanupHookRunsFirst) {
@@ -83,8 +83,18 @@ TEST(CodeLocation, NamesTheLineAndAStableUnitNumber) {
   os::CodeLocation b = os::codeLocation("other/file.cc", 43);
   os::CodeLocation c = os::codeLocation("dir/else.cc", 42);
   EXPECT_EQ(a.line, 42);
-  EXPECT_EQ(a.unit, b.unit);
-  EXPECT_NE(a.unit, c.unit);
+  EXPECT_EQ(os::unitNumber(a), os::unitNumber(b));
+  EXPECT_NE(os::unitNumber(a), os::unitNumber(c));
+}
+
+// As the checked operations take it: a default argument names the caller's line and file.
+os::CodeLocation calledFrom(os::CodeLocation where = os::codeLocation()) { return where; }
+
+TEST(CodeLocation, AsADefaultArgumentNamesTheCaller) {
+  const int line = __LINE__ + 1;
+  const os::CodeLocation where = calledFrom();
+  EXPECT_EQ(where.line, line);
+  EXPECT_STREQ(where.file, __FILE__);
 }
 
 }  // namespace

@@ -17,30 +17,11 @@
 #include "os/files.h"
 #include "os/text.h"
 #include "pclpreview/output_files.h"
+#include "pclpreview/page_font.h"
 #include "pclpreview/text_view.h"
 
 namespace pclpreview {
 namespace {
-
-constexpr const char* kFontFamily = "DejaVu Sans Mono";
-
-// PCL puts a line's baseline 3/4 of the line pitch below the line's top.
-constexpr double kBaseline = 0.75 * kLinePitch;
-
-// DejaVu Sans Mono's low lines reach down to half a point above the next line's capitals, where
-// the DeskJet's Courier leaves about 3 points: an underscore read as the overline of the capital
-// below it. They are drawn this much higher, just under their own line's letters.
-constexpr double kLowLineRaise = 0.16 * kFontSize;
-
-// The glyphs drawn raised: the low line and the double low line (PC-850's 0xF2).
-constexpr char32_t kLowLines[] = {U'_', U'\u2017'};
-static_assert(std::size(kLowLines) == 2);
-
-double raiseOf(char32_t glyph) {
-  return std::find(std::begin(kLowLines), std::end(kLowLines), glyph) != std::end(kLowLines)
-             ? kLowLineRaise
-             : 0;
-}
 
 [[noreturn]] void cairoFailure(const char* what, cairo_status_t status) {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
@@ -56,12 +37,8 @@ void writeHeldPdf(CairoOutput& out) {
 
 cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<CairoOutput*>(closure);
-  if (out->stream) {
-    out->stream({data, length});
-  } else {
-    out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
-    if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
-  }
+  out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
+  if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -104,12 +81,6 @@ unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) 
   out.glyphIndex.emplace(c, index);
   return index;
 }
-
-// How far a glyph's advance as a PDF records it reaches past the column pitch, in points. A PDF
-// keeps advances in whole thousandths of an em, and pdftotext, in its layout and its fixed-pitch
-// modes, takes glyphs that fall short of the next cell for ones a blank apart; a thousandth of the
-// pitch over it keeps every run closed up.
-constexpr double kAdvanceReach = kColumnPitch / 1000;
 
 // The font's horizontal size for the column pitch: DejaVu Sans Mono at 12 points advances 7.22
 // points where the cells stand 7.2 apart, and in a PDF every glyph off its advance gets a position
@@ -244,23 +215,31 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.path = path;
   out.geometry = geometry;
   out.fd = -1;
-  out.stream = nullptr;
   out.pdf = nullptr;
+  out.face = nullptr;
+  out.pngPages = 0;
+  if (kind == ImageKind::Pdf) {
+    openPdfFile(out.document, path, geometry);
+    return;
+  }
   out.face = findFont();
   out.fontWidth = pitchWidth(out.face);
-  out.pngPages = 0;
   if (kind == ImageKind::Png) out.png = startPngPages();
-  if (kind != ImageKind::Pdf) return;
+  if (kind != ImageKind::CairoPdf) return;
   out.fd = createOutputFile(path);
   startPdf(out);
 }
 
 void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
                      PdfStream stream) {
-  openCairoOutput(out, ImageKind::Image, path, geometry);
   out.kind = ImageKind::Pdf;
-  out.stream = std::move(stream);
-  startPdf(out);
+  out.path = path;
+  out.geometry = geometry;
+  out.fd = -1;
+  out.pdf = nullptr;
+  out.face = nullptr;
+  out.pngPages = 0;
+  openPdfStream(out.document, path, geometry, std::move(stream));
 }
 
 cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
@@ -275,6 +254,10 @@ void renderPage(CairoOutput& out, const Page& page) {
     renderPng(out, page);
     return;
   }
+  if (out.kind == ImageKind::Pdf) {
+    writePdfPage(out.document, page);
+    return;
+  }
   cairo_t* cr = cairo_create(out.pdf);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -286,6 +269,10 @@ void renderPage(CairoOutput& out, const Page& page) {
 }
 
 void closeCairoOutput(CairoOutput& out) {
+  if (out.kind == ImageKind::Pdf) {
+    closePdf(out.document);
+    return;
+  }
   if (out.png) {
     finishPngPages(*out.png);
     removeEarlierPages(out);
@@ -295,10 +282,8 @@ void closeCairoOutput(CairoOutput& out) {
     if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
     cairo_surface_destroy(out.pdf);
-    if (out.fd >= 0) {
-      writeHeldPdf(out);
-      closeOutputFile(out.fd, out.path);
-    }
+    writeHeldPdf(out);
+    closeOutputFile(out.fd, out.path);
   }
   cairo_font_face_destroy(out.face);
 }

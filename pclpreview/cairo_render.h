@@ -1,6 +1,8 @@
-// Draws pages with cairo, in DejaVu Sans Mono found through fontconfig: into one PDF (a file, or a
-// stream handed out in pieces), into one PNG file per page, or into page images for the caller.
-// Each page is written out when it ends; a PNG page once an encoder has made it, in page order.
+// Draws pages with cairo, in DejaVu Sans Mono found through fontconfig, into one PNG file per page
+// or into page images for the caller; a PDF (a file, or a stream handed out in pieces) is written
+// directly by the PDF writer. Each page is written out when it ends; a PNG page once an encoder
+// has made it, in page order. Cairo's own PDF of the pages is the one the writer's pages are
+// checked against.
 #pragma once
 
 #include <cairo.h>
@@ -12,32 +14,30 @@
 #include <vector>
 
 #include "pclpreview/page_layout.h"
+#include "pclpreview/pdf_writer.h"
 #include "pclpreview/png_pages.h"
 
 namespace pclpreview {
 
 enum class ImageKind : uint8_t {
-  Pdf,    // one PDF of all pages
-  Png,    // one PNG file per page
-  Image,  // nothing written: the caller asks for each page's image
+  Pdf,       // one PDF of all pages, written by the PDF writer
+  CairoPdf,  // one PDF of all pages drawn by cairo
+  Png,       // one PNG file per page
+  Image,     // nothing written: the caller asks for each page's image
 };
 
-// Where a PDF made as a stream goes, piece by piece, as cairo produces it.
-using PdfStream = std::function<void(std::span<const unsigned char>)>;
-
 constexpr double kPngDotsPerInch = 150;
-constexpr double kFontSize = 12;  // points: a monospace font of about 10 characters per inch
 
 struct CairoOutput {
   ImageKind kind;
   std::string path;        // the PDF; for PNG the name "NAME.png" whose pages are NAME-1.png ...
   PageGeometry geometry;
-  int fd;                  // the open PDF file; -1 for a PDF stream
-  PdfStream stream;        // where a PDF stream goes
-  cairo_surface_t* pdf;    // the PDF surface, written through `fd`
+  PdfDocument document;    // Pdf: the PDF being written
+  int fd;                  // CairoPdf: the open PDF file
+  cairo_surface_t* pdf;    // CairoPdf: the PDF surface, written through `fd`
   PngPagesPtr png;         // PNG pages on their way to their files
   int pngPages;            // PNG: the number of the last page put so far
-  cairo_font_face_t* face; // DejaVu Sans Mono
+  cairo_font_face_t* face; // DejaVu Sans Mono; null for Pdf
   double fontWidth;        // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex;  // code point -> glyph in `face`
   // A page's run of glyphs with its text and clusters, kept from page to page: made anew, they
@@ -45,7 +45,7 @@ struct CairoOutput {
   std::string runText;
   std::vector<cairo_glyph_t> runGlyphs;
   std::vector<cairo_text_cluster_t> runClusters;
-  std::string pdfHeld;     // PDF bytes not yet written to `fd`: cairo hands out a few at a time
+  std::string pdfHeld;     // CairoPdf: bytes not yet written: cairo hands out a few at a time
 };
 
 // Creates the PDF file (for PNG starts the encoders; for images nothing yet) and finds the font;

@@ -8,6 +8,7 @@ set -euo pipefail
 build=(
   build-essential cmake pkg-config
   libcairo2-dev libfontconfig1-dev fonts-dejavu-core libpaper-dev zlib1g-dev   # pclpreview
+  libharfbuzz-dev                   # the PDF's font subset (hb-subset)
   libcups2-dev libcupsimage2-dev    # IPP printers and CUPS destinations; the PWG raster header
 )
 # The Debian package built (debian/control's Build-Depends are the build list).
@@ -22,6 +23,7 @@ test=(
   libvterm-dev                      # the terminal emulator of the end-to-end tests
   libpng-dev                        # PNG pages read back
   poppler-utils strace              # PDF text read back; printer failures injected, writes counted
+  qpdf                              # the PDFs checked
   cups-ipp-utils avahi-daemon dbus-daemon dbus-bin   # the IPP test printers and what they need
   cups-daemon cups-client           # a CUPS scheduler of the tests, its lpadmin
   cups-filters                      # the filters after ours on a test queue; texttopdf, to compare

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The CUPS filter hp48topdf beside CUPS's own text filter, both run by cupsfilter as CUPS runs
 # them, and each alone as CUPS starts it: the time per page of the PDF each makes of the same
-# listing of 1 and of 500 pages (ours as the DeskJet prints it, texttopdf's as plain text). Prints
-# figures; checks nothing.
-# Usage: filter_vs_texttopdf.sh [BUILD_DIR]  (default: build); needs cupsfilter (Debian: cups),
-# texttopdf (cups-filters) and pdfinfo (poppler-utils), which scripts/install-deps.sh test installs.
+# listing of 1 and of 500 pages (ours as the DeskJet prints it, texttopdf's as plain text), the
+# runs of the four interleaved, medians. Prints figures; checks nothing.
+# Usage: [RUNS=n] filter_vs_texttopdf.sh [BUILD_DIR]  (default: 7 runs, build); needs cupsfilter
+# (Debian: cups), texttopdf (cups-filters) and pdfinfo (poppler-utils), which
+# scripts/install-deps.sh test installs; bash 5 for its clock.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -53,43 +54,58 @@ user=${USER:-$(id -un)}
 
 pages_of() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 
-# Seconds of one run of a command, the PDF in $tmp/out.pdf.
+# Seconds of one run of a command, the PDF in $tmp/out.pdf; bash's own clock, which starts no
+# process of its own around the run.
 seconds() {
   local start end
-  start=$(date +%s.%N)
+  start=$EPOCHREALTIME
   "$@" >"$tmp/out.pdf" 2>"$tmp/err" || { cat "$tmp/err" >&2; exit 1; }
-  end=$(date +%s.%N)
+  end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
 
-# The median of `runs` runs, after a warm-up that brings the font and the filters into the page
-# cache: the machine may be busy with other work.
-runs=${RUNS:-5}
-median_seconds() {
-  local i
-  seconds "$@" >/dev/null
-  for ((i = 0; i < runs; i++)); do seconds "$@"; done | sort -n | sed -n "$(((runs + 1) / 2))p"
+# The four ways to run a filter, in the order they are shown.
+hows=("hp48topdf (cupsfilter)" "texttopdf (cupsfilter)" "hp48topdf (alone)" "texttopdf (alone)")
+
+# Sets `run` to the command of `how` for `listing`.
+command_for() {
+  local how=$1 listing=$2
+  case "$how" in
+    "hp48topdf (cupsfilter)")
+      run=(cupsfilter -c "$tmp/cups-files.conf" -i application/vnd.hp48-listing
+        -m application/pdf "$listing") ;;
+    "texttopdf (cupsfilter)") run=(cupsfilter -i text/plain -m application/pdf "$listing") ;;
+    # As CUPS starts a filter: job, user, title, copies, options, file.
+    "hp48topdf (alone)") run=("$filter" 1 "$user" L.APP 1 "" "$listing") ;;
+    "texttopdf (alone)") run=(/usr/lib/cups/filter/texttopdf 1 "$user" L.APP 1 "" "$listing") ;;
+  esac
 }
 
-echo "median of $runs runs; ms per page = seconds / the PDF's pages"
+# The runs are interleaved, one of each way in turn, after a warm-up run of each that brings the
+# font and the filters into the page cache: a machine busy with other work slows all four alike.
+# Each way's figure is the median of its `runs` runs.
+runs=${RUNS:-7}
+echo "median of $runs interleaved runs; ms per page = seconds / the PDF's pages"
 printf '%-10s %-28s %6s %10s %12s\n' listing filter pages seconds "ms per page"
 for pages in 1 500; do
   make_listing "$pages"
   listing=$tmp/L$pages.APP
-  for how in "hp48topdf (cupsfilter)" "texttopdf (cupsfilter)" "hp48topdf (alone)" \
-    "texttopdf (alone)"; do
-    case "$how" in
-      "hp48topdf (cupsfilter)")
-        run=(cupsfilter -c "$tmp/cups-files.conf" -i application/vnd.hp48-listing
-          -m application/pdf "$listing") ;;
-      "texttopdf (cupsfilter)") run=(cupsfilter -i text/plain -m application/pdf "$listing") ;;
-      # As CUPS starts a filter: job, user, title, copies, options, file.
-      "hp48topdf (alone)") run=("$filter" 1 "$user" L.APP 1 "" "$listing") ;;
-      "texttopdf (alone)") run=(/usr/lib/cups/filter/texttopdf 1 "$user" L.APP 1 "" "$listing") ;;
-    esac
-    s=$(median_seconds "${run[@]}")
-    n=$(pages_of "$tmp/out.pdf")
-    printf '%-10s %-28s %6d %10.3f %12.2f\n' "$pages" "$how" "$n" "$s" \
+  for i in "${!hows[@]}"; do
+    command_for "${hows[$i]}" "$listing"
+    seconds "${run[@]}" >/dev/null
+    cp "$tmp/out.pdf" "$tmp/out$i.pdf"
+    : >"$tmp/times$i"
+  done
+  for ((round = 0; round < runs; round++)); do
+    for i in "${!hows[@]}"; do
+      command_for "${hows[$i]}" "$listing"
+      seconds "${run[@]}" >>"$tmp/times$i"
+    done
+  done
+  for i in "${!hows[@]}"; do
+    s=$(sort -n "$tmp/times$i" | sed -n "$(((runs + 1) / 2))p")
+    n=$(pages_of "$tmp/out$i.pdf")
+    printf '%-10s %-28s %6d %10.4f %12.3f\n' "$pages" "${hows[$i]}" "$n" "$s" \
       "$(echo "$s * 1000 / $n" | bc -l)"
   done
 done

@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
   // A listing typed at the terminal is no listing a user would wait for without knowing.
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
-  const listing::ListingInput input = listing::openListingInput(options.input);
-  const listing::ListingForm form = listing::examineListing(input.path);
-  if (form.form == listing::TextForm::BinaryObject)
+  listing::Listing input = listing::openListingInput(options.input);
+  input.form = listing::examineListing(input);
+  if (input.form.form == listing::TextForm::BinaryObject)
     os::fatalError(os::kInvalidData, input.name +
                                          " is a binary calculator object, not a listing (send "
                                          "it from the calculator in ASCII mode, translation "
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
   listing::FileSink sink(fd, outputName);
   const listing::TranslationReport report =
-      listing::writeListingJob(sink, input.path, form, options.settings);
+      listing::writeListingJob(sink, input, options.settings);
   sink.flush();
   if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
   // What qaxprint shows on its screen after the listing.

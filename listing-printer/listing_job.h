@@ -7,7 +7,7 @@
 #include <string>
 
 #include "listing-printer/byte_sink.h"
-#include "listing-printer/listing_text.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/translate.h"
 
 namespace listing {
@@ -22,10 +22,14 @@ struct JobSettings {
 // Told how the translation went, once the listing is out and before the trailer.
 using ListingDone = std::function<void(const TranslationReport&)>;
 
-// The author line (authorMode), the translation of the listing file `path` read as `form`
-// (examineListing), the trailer (authorMode) and the end of the job, into `out`, in that order. A
-// file or sink failure ends the program with the fatal I/O error report.
-TranslationReport writeListingJob(ByteSink& out, const std::string& path, const ListingForm& form,
+// The author line (authorMode), the translation of the listing that `open` gives (read as its
+// form says, examineListing), the trailer (authorMode) and the end of the job, into `out`, in that
+// order. A file or sink failure ends the program with the fatal I/O error report.
+TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,
+                                  const JobSettings& settings, const ListingDone& listingDone = {});
+
+// The same for a listing already open.
+TranslationReport writeListingJob(ByteSink& out, const Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.

@@ -97,8 +97,8 @@ class LayoutSink final : public listing::ByteSink {
                                pclpreview::Paper paper) {
   input.form = listing::examineListing(input);
   if (input.form.form == listing::TextForm::BinaryObject)
-    fail("the document is a binary calculator object, not a listing: send it from the "
-         "calculator in ASCII mode, translation mode 3");
+    fail("the document is " + std::string(listing::kBinaryObject) + ": " +
+         std::string(listing::kBinaryObjectHint));
   // A file of another kind that CUPS took for a listing by its name (a PDF named .app).
   const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input));
   if (!foreign.empty()) fail("the document is " + std::string(foreign) + ", not an HP48 listing");
@@ -123,11 +123,9 @@ class LayoutSink final : public listing::ByteSink {
   stream.flush();
   const pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, pages);
   if (report.head == listing::HeadResult::Missing)
-    tell("INFO", "no head marker /V found: the whole file is printed");
+    tell("INFO", listing::missingHeadNote("is printed"));
   if (report.unprintable > 0)
-    tell("WARNING", std::to_string(report.unprintable) +
-                        (report.unprintable == 1 ? " character" : " characters") +
-                        " not in the calculator's set printed as ?");
+    tell("WARNING", listing::unprintableNote(report.unprintable, "printed"));
   pclpreview::closeCairoOutput(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));

@@ -43,6 +43,12 @@ struct Options {
   listing::JobSettings settings;   // -a and -k
 };
 
+// A note of the job: a line on standard error.
+void tell(const std::string& note) {
+  const std::string line = "hp48topcl: " + note + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 [[noreturn]] void showHelp() {
   std::fputs(kHelp, stdout);
   os::exitProgram(0);
@@ -101,10 +107,8 @@ int main(int argc, char** argv) {
   listing::Listing input = listing::openListingInput(options.input);
   input.form = listing::examineListing(input);
   if (input.form.form == listing::TextForm::BinaryObject)
-    os::fatalError(os::kInvalidData, input.name +
-                                         " is a binary calculator object, not a listing (send "
-                                         "it from the calculator in ASCII mode, translation "
-                                         "mode 3)");
+    os::fatalError(os::kInvalidData, input.name + " is " + std::string(listing::kBinaryObject) +
+                                         " (" + std::string(listing::kBinaryObjectHint) + ")");
   const bool toStdout = options.output.empty() || options.output == "-";
   const std::string outputName = toStdout ? "standard output" : options.output;
   struct stat outputFile;
@@ -118,13 +122,8 @@ int main(int argc, char** argv) {
   sink.flush();
   if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
   // What qaxprint shows on its screen after the listing.
-  if (report.head == listing::HeadResult::Missing)
-    std::fputs("hp48topcl: no head marker /V found: the whole file was written\n", stderr);
-  if (report.unprintable > 0)
-    std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
-                 report.unprintable, report.unprintable == 1 ? "character" : "characters");
-  if (report.strayBytes > 0)
-    std::fprintf(stderr, "hp48topcl: %zu %s not UTF-8 written as the calculator's characters\n",
-                 report.strayBytes, report.strayBytes == 1 ? "byte" : "bytes");
+  if (report.head == listing::HeadResult::Missing) tell(listing::missingHeadNote("was written"));
+  if (report.unprintable > 0) tell(listing::unprintableNote(report.unprintable, "written"));
+  if (report.strayBytes > 0) tell(listing::strayBytesNote(report.strayBytes, "written"));
   os::exitProgram(0);
 }

@@ -23,6 +23,20 @@ TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,
   return report;
 }
 
+std::string missingHeadNote(std::string_view done) {
+  return "no head marker /V found: the whole file " + std::string(done);
+}
+
+std::string unprintableNote(size_t count, std::string_view done) {
+  return std::to_string(count) + (count == 1 ? " character" : " characters") +
+         " not in the calculator's set " + std::string(done) + " as ?";
+}
+
+std::string strayBytesNote(size_t count, std::string_view done) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes") + " not UTF-8 " +
+         std::string(done) + " as the calculator's characters";
+}
+
 void writeEndOfJob(ByteSink& out) {
   out.write("\x1b(10U");
   out.write("\f");

@@ -190,38 +190,24 @@ void askListingName() {
   }
 }
 
-// Without a head marker the whole file was printed; the user learns why the head is on paper, on
-// the row under the "Printing the file" line, which the way out leaves standing.
-void reportMissingHeadMarker() {
-  console::setForeground(console::kYellow + console::kBlink);
-  console::writeField("No head marker /V found: the whole file was printed !", 78);
+// A note of the job on the row under the "Printing the file" line, which the way out leaves
+// standing; the missing head marker blinks, since the user learns why the head is on paper.
+void showNote(const std::string& note, bool warning) {
+  if (warning) {
+    console::setForeground(console::kYellow + console::kBlink);
+    console::writeField(note + " !", 78);
+  } else {
+    console::writeField("                  " + note + " !");
+  }
   console::writeLineEnd();
-  console::restoreColors();
-}
-
-// Characters of a UTF-8 listing that the calculator does not have were printed as "?".
-void reportUnprintable(size_t count) {
-  console::writeField("                  " + std::to_string(count) +
-                      (count == 1 ? " character" : " characters") +
-                      " not in the calculator's set printed as ? !");
-  console::writeLineEnd();
-}
-
-// Bytes of a UTF-8 listing that are not UTF-8 were printed as the calculator's characters.
-void reportStrayBytes(size_t count) {
-  console::writeField("                  " + std::to_string(count) +
-                      (count == 1 ? " byte" : " bytes") +
-                      " not UTF-8 printed as the calculator's characters !");
-  console::writeLineEnd();
+  if (warning) console::restoreColors();
 }
 
 // A binary calculator object holds no listing: it is refused before a sheet is used.
 void refuseBinaryObject() {
   os::fatalIoError(os::kInvalidData,
-                   "cannot print " + program.listingPath +
-                       ": it is a binary calculator object, not a listing",
-                   0, os::codeLocation(),
-                   "send it from the calculator in ASCII mode, translation mode 3");
+                   "cannot print " + program.listingPath + ": it is " + std::string(kBinaryObject),
+                   0, os::codeLocation(), std::string(kBinaryObjectHint));
 }
 
 // A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
@@ -296,9 +282,15 @@ std::string appendedFileNote() {
   };
   writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {
-                    if (report.head == HeadResult::Missing) reportMissingHeadMarker();
-                    if (report.unprintable > 0) reportUnprintable(report.unprintable);
-                    if (report.strayBytes > 0) reportStrayBytes(report.strayBytes);
+                    if (report.head == HeadResult::Missing) {
+                      std::string note = missingHeadNote("was printed");
+                      note[0] = 'N';  // the screen's sentence begins with a capital
+                      showNote(note, true);
+                    }
+                    if (report.unprintable > 0)
+                      showNote(unprintableNote(report.unprintable, "printed"), false);
+                    if (report.strayBytes > 0)
+                      showNote(strayBytesNote(report.strayBytes, "printed"), false);
                     console::flush();
                   });
   closeListing(listing);

@@ -1,3 +1,4 @@
+// The filter's job options read from CUPS's fifth argument and the queue's PPD.
 #include "cups-filter/job_options.h"
 
 #include <cmath>

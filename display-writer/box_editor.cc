@@ -1,3 +1,4 @@
+// The display box editor: the framed grid of the calculator's display, edited key by key.
 #include "display-writer/box_editor.h"
 
 #include <string>

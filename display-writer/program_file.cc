@@ -1,3 +1,4 @@
+// The typed display written as an HP48 program in the calculator's ASCII transfer form.
 #include "display-writer/program_file.h"
 
 #include <fcntl.h>

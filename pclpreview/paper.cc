@@ -1,3 +1,4 @@
+// The paper by its name, and the system's default paper from libpaper.
 #include "pclpreview/paper.h"
 
 #include <paper.h>

@@ -32,15 +32,17 @@ constexpr int kFewestDotsPerInch = 72;
 constexpr int kMostDotsPerInch = 1200;
 
 // The document formats qaxprint makes, the first the printer takes being used: the stream itself,
-// else the page as the DeskJet prints it. Columns: MIME type, the encoder that makes it.
+// else the page as the DeskJet prints it. Columns: MIME type, the encoder that makes it, whether
+// its pages need a resolution the printer takes.
 struct FormatRow {
   const char* mimeType;
   std::unique_ptr<DocumentEncoder> (*makeEncoder)(const PageOptions&, DocumentChannel&);
+  bool needsResolution;
 };
 constexpr FormatRow kFormats[] = {
-    {kPclFormat, makePclEncoder},
-    {kPdfFormat, makePdfEncoder},
-    {kRasterFormat, makeRasterEncoder},
+    {kPclFormat, makePclEncoder, false},
+    {kPdfFormat, makePdfEncoder, false},
+    {kRasterFormat, makeRasterEncoder, true},
 };
 static_assert(std::size(kFormats) == 3);
 
@@ -235,7 +237,7 @@ class IppDestination : public Destination, private DocumentChannel {
                        "print on another printer, or through a CUPS queue with a driver for it");
     }
     PageOptions options = pageOptions(attrs, connection_.name());
-    if (chosen->makeEncoder == makeRasterEncoder && options.dotsPerInch == 0)
+    if (chosen->needsResolution && options.dotsPerInch == 0)
       os::fatalIoError(os::kGeneralFailure,
                        "the printer " + connection_.name() +
                            " takes raster pages only at " +

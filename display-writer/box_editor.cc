@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 
-namespace display {
+namespace display_writer {
 namespace {
 
 // Code page 437 double-line box glyphs.
@@ -134,4 +134,4 @@ void editDisplay() {
 
 const DisplayGrid& displayGrid() { return editor.grid; }
 
-}  // namespace display
+}  // namespace display_writer

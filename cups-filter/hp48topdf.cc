@@ -93,7 +93,7 @@ class LayoutSink final : public listing::ByteSink {
 };
 
 // The listing's PCL stream drawn as PDF pages onto standard output.
-[[noreturn]] void printListing(listing::Listing& input, const hp48filter::FilterJob& job,
+[[noreturn]] void printListing(listing::Listing& input, const cups_filter::FilterJob& job,
                                pclpreview::Paper paper) {
   input.form = listing::examineListing(input);
   if (input.form.form == listing::TextForm::BinaryObject)
@@ -157,10 +157,10 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   const char* ppd = std::getenv("PPD");
-  const hp48filter::FilterJob job = hp48filter::readJobOptions(argv[5], ppd ? ppd : "");
+  const cups_filter::FilterJob job = cups_filter::readJobOptions(argv[5], ppd ? ppd : "");
   if (!job.problem.empty()) fail(job.problem);
   const pclpreview::Paper paper =
-      job.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
+      job.paper.value_or(pclpreview::defaultPaper());
   listing::Listing input = listing::openListingInput(argc == 7 ? argv[6] : "");
   struct stat output;
   if (fstat(STDOUT_FILENO, &output) == 0)

@@ -108,10 +108,7 @@ ipp_attribute_t* rasterResolutions(ipp_t* attrs) {
 PageOptions pageOptions(ipp_t* attrs, const std::string& title) {
   PageOptions options;
   options.title = title;
-  options.paper = pclpreview::systemPaper().value_or(pclpreview::Paper::A4);
-  ipp_attribute_t* media = ippFindAttribute(attrs, "media-default", IPP_TAG_ZERO);
-  for (const MediaRow& row : kMedia)
-    if (hasValue(media, row.pwgName)) options.paper = row.paper;
+  options.paper = paperOfPrinter(attrs);
   options.dotsPerInch = rasterResolution(rasterResolutions(attrs));
   ipp_attribute_t* types = ippFindAttribute(attrs, "pwg-raster-document-type-supported",
                                             IPP_TAG_KEYWORD);
@@ -438,6 +435,15 @@ bool isIppDestination(std::string_view lpt1) {
 
 std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Settings& settings) {
   return std::make_unique<IppDestination>(lpt1, settings);
+}
+
+pclpreview::Paper paperOfPrinter(ipp_t* printerAttributes) {
+  ipp_attribute_t* media = ippFindAttribute(printerAttributes, "media-default", IPP_TAG_ZERO);
+  for (int i = 0; i < ippGetCount(media); ++i) {
+    const char* name = ippGetString(media, i, nullptr);
+    if (const auto paper = pclpreview::paperForMedia(name ? name : "")) return *paper;
+  }
+  return pclpreview::defaultPaper();
 }
 
 }  // namespace printer

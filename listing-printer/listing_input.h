@@ -28,9 +28,9 @@ struct Listing {
 };
 
 // Opens the listing file `path` for reading if it is a regular file; false, with nothing left
-// open, when it cannot be opened (errno says why) or is something else (errno is 0). A FIFO without a writer, /dev/zero or a
-// directory would block, never end or fail in the middle of a job: they are no listing. O_NONBLOCK
-// keeps a FIFO's open from waiting.
+// open, when it cannot be opened (errno says why) or is something else (errno is 0). A FIFO
+// without a writer, /dev/zero or a directory would block, never end or fail in the middle of a
+// job: they are no listing. O_NONBLOCK keeps a FIFO's open from waiting.
 bool openRegularListing(const std::string& path, Listing& listing);
 
 // Opens the listing file `path` as openRegularListing does; a failure, or a file that is not a

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "listing-printer/destinations/destination.h"
-#include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
 #include "pclpreview/page_layout.h"
 
 namespace printer {

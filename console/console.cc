@@ -1,3 +1,4 @@
+// The text console's state and operations: the screen model, windows, fields, keys and colours.
 #include "console/console.h"
 
 #include <algorithm>

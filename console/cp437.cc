@@ -1,3 +1,4 @@
+// Code page 437's 256 glyphs as Unicode, and the way back from Unicode to a byte.
 #include "console/cp437.h"
 
 #include <iterator>

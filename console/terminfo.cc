@@ -1,3 +1,4 @@
+// The terminal type's compiled terminfo entry, read for whether the terminal can place the cursor.
 #include "console/terminfo.h"
 
 #include <cstdint>

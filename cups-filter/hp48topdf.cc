@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "cups-filter/job_options.h"
+#include "listing-printer/listing_file.h"
 #include "listing-printer/listing_input.h"
 #include "listing-printer/listing_job.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/stream_sink.h"
 #include "os/cmdline.h"
 #include "os/fatal.h"
-#include "os/files.h"
 #include "os/system.h"
 #include "pclpreview/input_format.h"
 #include "pclpreview/paper.h"
@@ -60,17 +60,11 @@ void tell(std::string_view level, const std::string& message) {
 }
 
 // The listing's first bytes, enough to tell the formats that are no listing.
-std::vector<uint8_t> firstBytes(const std::string& path) {
-  std::vector<uint8_t> head(pclpreview::kSignatureBytes);
-  const int fd = os::openForReading(path.c_str());
-  size_t filled = 0;
-  while (filled < head.size()) {
-    const size_t n = os::readSome(fd, head.data() + filled, head.size() - filled, path);
-    if (n == 0) break;
-    filled += n;
-  }
-  os::closeFile(fd, os::IoKind::Read, path);
-  head.resize(filled);
+std::vector<uint8_t> firstBytes(const listing::Listing& input) {
+  std::vector<uint8_t> head;
+  listing::ListingReader reader(input.fd, input.path);
+  while (head.size() < pclpreview::kSignatureBytes && !reader.atFileEnd())
+    head.push_back(reader.readChar());
   return head;
 }
 
@@ -98,14 +92,14 @@ class LayoutSink final : public listing::ByteSink {
 };
 
 // The listing's PCL stream drawn as PDF pages onto standard output.
-[[noreturn]] void printListing(const listing::ListingInput& input,
-                               const hp48filter::FilterJob& job, pclpreview::Paper paper) {
-  const listing::ListingForm form = listing::examineListing(input.path);
-  if (form.form == listing::TextForm::BinaryObject)
-    fail("the document is a binary calculator object, not a listing: send it from the "
-         "calculator in ASCII mode, translation mode 3");
+[[noreturn]] void printListing(listing::Listing& input, const cups_filter::FilterJob& job,
+                               pclpreview::Paper paper) {
+  input.form = listing::examineListing(input);
+  if (input.form.form == listing::TextForm::BinaryObject)
+    fail("the document is " + std::string(listing::kBinaryObject) + ": " +
+         std::string(listing::kBinaryObjectHint));
   // A file of another kind that CUPS took for a listing by its name (a PDF named .app).
-  const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input.path));
+  const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input));
   if (!foreign.empty()) fail("the document is " + std::string(foreign) + ", not an HP48 listing");
 
   // The PDF goes to the next filter in large writes.
@@ -124,15 +118,13 @@ class LayoutSink final : public listing::ByteSink {
   const pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(pdf.geometry);
   LayoutSink stream(*run, pages);
   const listing::TranslationReport report =
-      listing::writeListingJob(stream, input.path, form, job.settings);
+      listing::writeListingJob(stream, input, job.settings);
   stream.flush();
   const pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, pages);
   if (report.head == listing::HeadResult::Missing)
-    tell("INFO", "no head marker /V found: the whole file is printed");
+    tell("INFO", listing::missingHeadNote("is printed"));
   if (report.unprintable > 0)
-    tell("WARNING", std::to_string(report.unprintable) +
-                        (report.unprintable == 1 ? " character" : " characters") +
-                        " not in the calculator's set printed as ?");
+    tell("WARNING", listing::unprintableNote(report.unprintable, "printed"));
   pclpreview::closePdf(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
@@ -164,11 +156,11 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   const char* ppd = std::getenv("PPD");
-  const hp48filter::FilterJob job = hp48filter::readJobOptions(argv[5], ppd ? ppd : "");
+  const cups_filter::FilterJob job = cups_filter::readJobOptions(argv[5], ppd ? ppd : "");
   if (!job.problem.empty()) fail(job.problem);
   const pclpreview::Paper paper =
-      job.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
-  const listing::ListingInput input = listing::openListingInput(argc == 7 ? argv[6] : "");
+      job.paper.value_or(pclpreview::defaultPaper());
+  listing::Listing input = listing::openListingInput(argc == 7 ? argv[6] : "");
   struct stat output;
   if (fstat(STDOUT_FILENO, &output) == 0)
     listing::refuseListingAsOutput(input, output, "standard output");

@@ -1,3 +1,4 @@
+// The filter's job options read from CUPS's fifth argument and the queue's PPD.
 #include "cups-filter/job_options.h"
 
 #include <cmath>
@@ -8,39 +9,11 @@
 
 #include "os/text.h"
 
-namespace hp48filter {
+namespace cups_filter {
 
 namespace {
 
 using pclpreview::Paper;
-
-// The sheets in hundredths of a millimetre.
-struct SheetSize {
-  Paper paper;
-  int width;
-  int length;
-};
-// paper, width, length
-constexpr SheetSize kSheets[] = {
-    {Paper::A4, 21000, 29700},
-    {Paper::Letter, 21590, 27940},
-};
-static_assert(std::size(kSheets) == 2);
-constexpr int kSizeTolerance = 100;  // a millimetre: sizes rounded by another unit still match
-
-// The names of the two sheets that give no size: a PPD's and old CUPS's, in any letter case.
-struct SheetName {
-  std::string_view name;
-  Paper paper;
-};
-// name, paper
-constexpr SheetName kSheetNames[] = {
-    {"a4", Paper::A4},
-    {"iso-a4", Paper::A4},
-    {"letter", Paper::Letter},
-    {"na-letter", Paper::Letter},
-};
-static_assert(std::size(kSheetNames) == 4);
 
 // The job's options by name in small letters, as CUPS writes them into the filter's fifth
 // argument: "name=value" with the value bare, quoted ('...' or "...") or a collection ({...}),
@@ -117,29 +90,6 @@ bool yesOrNo(const JobOptions& options, std::string_view name, std::string& prob
   return false;
 }
 
-// The size that a self-describing media name of IPP gives ("iso_a4_210x297mm",
-// "na_letter_8.5x11in": class, name, width x length and unit), in hundredths of a millimetre.
-bool sizeOfMediaName(std::string_view name, int& width, int& length) {
-  const size_t last = name.rfind('_');
-  if (last == std::string_view::npos || name.find('_') == last) return false;
-  std::string size(name.substr(last + 1));
-  int unit = 0;
-  if (size.ends_with("mm")) unit = 100;
-  if (size.ends_with("in")) unit = 2540;
-  if (unit == 0) return false;
-  size.resize(size.size() - 2);
-  const char* text = size.c_str();
-  char* end = nullptr;
-  const double w = std::strtod(text, &end);
-  if (end == text || *end != 'x') return false;
-  const char* lengthText = end + 1;
-  const double l = std::strtod(lengthText, &end);
-  if (end == lengthText || *end != '\0') return false;
-  width = static_cast<int>(std::lround(w * unit));
-  length = static_cast<int>(std::lround(l * unit));
-  return true;
-}
-
 // The PPD's "*DefaultPageSize: NAME", "" when it has none.
 std::string ppdDefaultPageSize(const std::string& ppdPath) {
   std::ifstream ppd(ppdPath);
@@ -155,24 +105,6 @@ std::string ppdDefaultPageSize(const std::string& ppdPath) {
 }
 
 }  // namespace
-
-std::optional<Paper> paperForMedia(std::string_view name) {
-  int width = 0;
-  int length = 0;
-  if (sizeOfMediaName(name, width, length)) {
-    for (const SheetSize& sheet : kSheets) {
-      if (std::abs(width - sheet.width) <= kSizeTolerance &&
-          std::abs(length - sheet.length) <= kSizeTolerance)
-        return sheet.paper;
-    }
-    return std::nullopt;
-  }
-  // A PPD's variants of a size ("A4.Fullbleed") are the same sheet.
-  const std::string_view size = name.substr(0, name.find('.'));
-  for (const SheetName& sheet : kSheetNames)
-    if (os::equalsIgnoringCase(size, sheet.name)) return sheet.paper;
-  return std::nullopt;
-}
 
 FilterJob readJobOptions(const std::string& options, const std::string& ppdPath) {
   FilterJob job;
@@ -196,4 +128,4 @@ FilterJob readJobOptions(const std::string& options, const std::string& ppdPath)
   return job;
 }
 
-}  // namespace hp48filter
+}  // namespace cups_filter

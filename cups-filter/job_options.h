@@ -8,8 +8,9 @@
 
 #include "listing-printer/listing_job.h"
 #include "pclpreview/page_layout.h"
+#include "pclpreview/paper.h"
 
-namespace hp48filter {
+namespace cups_filter {
 
 // The job options, as `lp -o NAME` or `lp -o NAME=VALUE` gives them.
 constexpr std::string_view kAuthorOption = "hp48-author";      // qaxprint's +a
@@ -25,8 +26,7 @@ struct FilterJob {
 // file ("" for none): the job's PageSize or media first, else the PPD's default page size.
 FilterJob readJobOptions(const std::string& options, const std::string& ppdPath);
 
-// A4 or letter for a media name of IPP (iso_a4_210x297mm), of a PPD (A4, Letter) or of old CUPS
-// (a4, letter); nothing for other sizes and names.
-std::optional<pclpreview::Paper> paperForMedia(std::string_view name);
+// The job's PageSize or media, or the PPD's size, is read by the one rule for media names.
+using pclpreview::paperForMedia;
 
-}  // namespace hp48filter
+}  // namespace cups_filter

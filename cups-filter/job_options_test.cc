@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-namespace hp48filter {
+namespace cups_filter {
 namespace {
 
 using pclpreview::Paper;
@@ -89,4 +89,4 @@ TEST(ReadJobOptions, PaperFromTheJobElseFromThePpd) {
 }
 
 }  // namespace
-}  // namespace hp48filter
+}  // namespace cups_filter

@@ -1,10 +1,11 @@
+// The display box editor: the framed grid of the calculator's display, edited key by key.
 #include "display-writer/box_editor.h"
 
 #include <string>
 
 #include "console/console.h"
 
-namespace display {
+namespace display_writer {
 namespace {
 
 // Code page 437 double-line box glyphs.
@@ -133,4 +134,4 @@ void editDisplay() {
 
 const DisplayGrid& displayGrid() { return editor.grid; }
 
-}  // namespace display
+}  // namespace display_writer

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace display {
+namespace display_writer {
 
 constexpr int kGridColumns = 22;
 constexpr int kGridRows = 7;
@@ -27,4 +27,4 @@ void editDisplay();
 // The grid as the editing left it.
 const DisplayGrid& displayGrid();
 
-}  // namespace display
+}  // namespace display_writer

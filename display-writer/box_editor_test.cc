@@ -29,8 +29,8 @@ std::string times(const std::string& keys, int n) {
 // From cell (1, 1) to cell (22, 7).
 const std::string kToLastCell = times(kDown, 6) + times(kRight, 21);
 
-using display::gridWith;
-using display::Placement;
+using display_writer::gridWith;
+using display_writer::Placement;
 
 uint8_t screenByte(int column, int row) {
   return console::state().cells[row - 1][column - 1].ch;
@@ -90,16 +90,16 @@ TEST(BoxEditor, KeysChangeTheGridAndMoveTheCursor) {
     SCOPED_TRACE(c.what);
     console::setUpDetached(c.keys + kEscape);
     console::clearWindow();
-    display::drawBox(nullptr);
-    display::editDisplay();
-    EXPECT_EQ(display::displayGrid(), gridWith(c.grid));
+    display_writer::drawBox(nullptr);
+    display_writer::editDisplay();
+    EXPECT_EQ(display_writer::displayGrid(), gridWith(c.grid));
     EXPECT_EQ(console::cursorColumn(), c.column);
     EXPECT_EQ(console::cursorRow(), c.row);
     // The box stands from row 2: its frame stays whole and its inside shows the grid.
     EXPECT_EQ(screenRow(2, 1, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
     EXPECT_EQ(screenRow(10, 1, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
-    for (int row = 1; row <= display::kGridRows; ++row) {
-      const auto& cells = display::displayGrid()[row - 1];
+    for (int row = 1; row <= display_writer::kGridRows; ++row) {
+      const auto& cells = display_writer::displayGrid()[row - 1];
       EXPECT_EQ(screenRow(2 + row, 1, 24),
                 "\xBA" + std::string(cells.begin(), cells.end()) + "\xBA")
           << "row " << row;

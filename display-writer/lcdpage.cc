@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     flow.programName = commandLine.params[0].substr(0, kNameCapacity);
   else
     askProgramName();
-  display::createProgramFile(flow.programName);
+  display_writer::createProgramFile(flow.programName);
 
   console::writeField("Creating HP program ");
   console::writeField(upperCaseName(flow.programName));
@@ -135,13 +135,13 @@ int main(int argc, char** argv) {
   console::writeField("Hit escape when finished");
   console::writeLineEnd();
 
-  display::drawBox(commandLine.params.empty() ? showInstructions : nullptr);
+  display_writer::drawBox(commandLine.params.empty() ? showInstructions : nullptr);
   flow.boxDrawn = true;
-  display::editDisplay();
+  display_writer::editDisplay();
   // Standard output may be the same terminal: the box is drawn before the program goes there.
   console::flush();
-  display::writeCalculatorProgram(display::displayGrid());
-  display::closeProgramFile();
+  display_writer::writeCalculatorProgram(display_writer::displayGrid());
+  display_writer::closeProgramFile();
 
   placeCursorForTheShell();
   os::exitProgram(0);

@@ -1,3 +1,4 @@
+// The typed display written as an HP48 program in the calculator's ASCII transfer form.
 #include "display-writer/program_file.h"
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include "os/files.h"
 #include "os/system.h"
 
-namespace display {
+namespace display_writer {
 namespace {
 
 // DOS passed the name to the file system in a buffer of 80 bytes with its terminating zero.
@@ -238,4 +239,4 @@ void closeProgramFile() {
   forgetTemporaryFile();
 }
 
-}  // namespace display
+}  // namespace display_writer

@@ -12,7 +12,7 @@
 
 #include "display-writer/box_editor.h"
 
-namespace display {
+namespace display_writer {
 
 // Opens the file for the program (the file system sees at most the first 79 characters of the
 // name). Every failure ends the program with the fatal I/O error report (3 for a missing
@@ -28,4 +28,4 @@ void closeProgramFile();
 // Shortens the text to its last non-blank character, but never below one character.
 void trimTrailingBlanks(std::string& text);
 
-}  // namespace display
+}  // namespace display_writer

@@ -15,8 +15,8 @@
 
 namespace {
 
-using display::gridWith;
-using display::Placement;
+using display_writer::gridWith;
+using display_writer::Placement;
 using testsupport::directoryEntries;
 using testsupport::readFile;
 
@@ -53,15 +53,15 @@ TEST_F(ProgramFileTest, WritesTheRowsThatHoldText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = dir_ + "/PROG";
-    display::createProgramFile(path);
-    display::writeCalculatorProgram(gridWith(c.placements));
-    display::closeProgramFile();
+    display_writer::createProgramFile(path);
+    display_writer::writeCalculatorProgram(gridWith(c.placements));
+    display_writer::closeProgramFile();
     EXPECT_EQ(readFile(path), kHead + c.body + kTail);
     EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
   }
-  display::createProgramFile(dir_ + "/EMPTY");
-  display::writeCalculatorProgram(gridWith({}));
-  display::closeProgramFile();
+  display_writer::createProgramFile(dir_ + "/EMPTY");
+  display_writer::writeCalculatorProgram(gridWith({}));
+  display_writer::closeProgramFile();
   EXPECT_EQ(readFile(dir_ + "/EMPTY").size(), 43u);
 }
 
@@ -94,9 +94,9 @@ TEST_F(ProgramFileTest, ReplacesWhatStoodUnderTheName) {
     if (c.throughLink) {
       ASSERT_EQ(symlink("target", name.c_str()), 0);
     }
-    display::createProgramFile(name);
-    display::writeCalculatorProgram(gridWith({}));
-    display::closeProgramFile();
+    display_writer::createProgramFile(name);
+    display_writer::writeCalculatorProgram(gridWith({}));
+    display_writer::closeProgramFile();
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.expectedMode);

@@ -7,11 +7,6 @@ namespace listing {
 
 namespace {
 
-struct GlyphState {
-  bool pc8Active = true;  // PC-8 is the symbol set last selected through the select operations
-};
-GlyphState state;
-
 // The symbol set a glyph is taken from; Pc8 needs no selection, since it is in force whenever a
 // lookup starts. ReturnGlyph is the carriage-return glyph: "<" under ─, then ┘.
 enum class Lead : uint8_t { Pc8, Pc850, Roman8, ReturnGlyph };
@@ -186,35 +181,21 @@ constexpr MnemonicRow mnemonicTable[] = {
 };
 static_assert(std::size(mnemonicTable) == 40);
 
-void perform(ByteSink& out, Action action) {
-  switch (action.step) {
-    case Step::None: break;
-    case Step::Overstrike: overstrike(out, action.byte); break;
-    case Step::Plain: out.writeByte(action.byte); break;
-    case Step::Pc850: selectPc850(out); break;
-    case Step::Roman8: selectRoman8(out); break;
-  }
-}
-
 }  // namespace
 
-bool pc8Active() { return state.pc8Active; }
-
-void resetGlyphState() { state.pc8Active = true; }
-
-void selectPc8(ByteSink& out) {
+void SymbolSets::selectPc8(ByteSink& out) {
   out.write("\x1b(10U");
-  state.pc8Active = true;
+  pc8Active_ = true;
 }
 
-void selectPc850(ByteSink& out) {
+void SymbolSets::selectPc850(ByteSink& out) {
   out.write("\x1b(12U");
-  state.pc8Active = false;
+  pc8Active_ = false;
 }
 
-void selectRoman8(ByteSink& out) {
+void SymbolSets::selectRoman8(ByteSink& out) {
   out.write("\x1b(8U");
-  state.pc8Active = false;
+  pc8Active_ = false;
 }
 
 void overstrike(ByteSink& out, uint8_t byte) {
@@ -222,7 +203,7 @@ void overstrike(ByteSink& out, uint8_t byte) {
   out.writeByte(0x08);
 }
 
-uint8_t translateCode(ByteSink& out, int16_t value) {
+uint8_t SymbolSets::translateCode(ByteSink& out, int16_t value) {
   for (const CodeRow& row : codeTable) {
     if (row.code != value) continue;
     switch (row.lead) {
@@ -239,11 +220,19 @@ uint8_t translateCode(ByteSink& out, int16_t value) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
-uint8_t translateMnemonic(ByteSink& out, std::string_view two) {
+uint8_t SymbolSets::translateMnemonic(ByteSink& out, std::string_view two) {
   if (two.size() != 2) return 0;
   for (const MnemonicRow& row : mnemonicTable) {
     if (row.first != two[0] || row.second != two[1]) continue;
-    for (Action action : row.before) perform(out, action);
+    for (Action action : row.before) {
+      switch (action.step) {
+        case Step::None: break;
+        case Step::Overstrike: overstrike(out, action.byte); break;
+        case Step::Plain: out.writeByte(action.byte); break;
+        case Step::Pc850: selectPc850(out); break;
+        case Step::Roman8: selectRoman8(out); break;
+      }
+    }
     return row.byte;
   }
   return 0;

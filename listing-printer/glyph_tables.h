@@ -11,31 +11,36 @@
 
 namespace listing {
 
-// True when the symbol set last selected through the three select operations is PC-8.
-bool pc8Active();
+// The printer's symbol set as the select operations leave it, and the lookups that change it. A
+// job owns one; a new one starts in PC-8, as the printer does.
+class SymbolSets {
+ public:
+  // True when the symbol set last selected through the three select operations is PC-8.
+  bool pc8Active() const { return pc8Active_; }
 
-// Sets pc8Active to its start value, true.
-void resetGlyphState();
+  // ESC ( 1 0 U, one write; pc8Active becomes true. Sent whatever pc8Active says.
+  void selectPc8(ByteSink& out);
+  // ESC ( 1 2 U, one write; pc8Active becomes false.
+  void selectPc850(ByteSink& out);
+  // ESC ( 8 U, one write; pc8Active becomes false.
+  void selectRoman8(ByteSink& out);
 
-// ESC ( 1 0 U, one write; pc8Active becomes true. Sent whatever pc8Active says.
-void selectPc8(ByteSink& out);
-// ESC ( 1 2 U, one write; pc8Active becomes false.
-void selectPc850(ByteSink& out);
-// ESC ( 8 U, one write; pc8Active becomes false.
-void selectRoman8(ByteSink& out);
+  // The printer byte for a numeric escape. Sends the symbol-set selection the glyph needs (or,
+  // for 10, the first part of the carriage-return glyph) before it returns; does not send the
+  // result. A value without a glyph of its own comes back as its low eight bits.
+  uint8_t translateCode(ByteSink& out, int16_t value);
+
+  // The printer byte for a two-character mnemonic, compared exactly. Sends the mnemonic's
+  // overstrikes and selections before it returns; does not send the result. 0, with nothing
+  // sent, for a mnemonic that is not known.
+  uint8_t translateMnemonic(ByteSink& out, std::string_view two);
+
+ private:
+  bool pc8Active_ = true;  // PC-8 is the symbol set last selected through the select operations
+};
 
 // The byte, then BS, as two writes: the next byte sent prints over this one.
 void overstrike(ByteSink& out, uint8_t byte);
-
-// The printer byte for a numeric escape. Sends the symbol-set selection the glyph needs (or, for
-// 10, the first part of the carriage-return glyph) before it returns; does not send the result.
-// A value without a glyph of its own comes back as its low eight bits.
-uint8_t translateCode(ByteSink& out, int16_t value);
-
-// The printer byte for a two-character mnemonic, compared exactly. Sends the mnemonic's
-// overstrikes and selections before it returns; does not send the result. 0, with nothing sent,
-// for a mnemonic that is not known.
-uint8_t translateMnemonic(ByteSink& out, std::string_view two);
 
 // The mnemonic the calculator writes for the character of this code (« is 171, "<<"); empty for a
 // code the calculator writes otherwise. Such a character prints as its mnemonic does, however it

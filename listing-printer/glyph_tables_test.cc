@@ -57,15 +57,17 @@ Printout print(std::string_view wire) {
 }
 
 // The wire bytes of one escape printed as a whole listing with the head kept, after the opening
-// PC-8 selection.
-std::string wireOfEscape(std::string_view escape) {
+// PC-8 selection; `pc8Active` is what the translation leaves.
+std::string wireOfEscape(std::string_view escape, bool* pc8Active = nullptr) {
   listing::capture::openCapture();
   const std::string name = listing::capture::tempPath("ESCAPE");
   listing::capture::writeWholeFile(name + ".APP", escape);
-  listing::resetTranslationState();
-  listing::resetGlyphState();
+  listing::Listing listing = listing::openListingFile(name + ".APP");
+  listing::Translator translator;
   takeWrittenBytes();
-  listing::translateListing(listing::capture::sink(), name + ".APP", true);
+  translator.translate(listing::capture::sink(), listing, true);
+  listing::closeListing(listing);
+  if (pc8Active != nullptr) *pc8Active = translator.symbolSets().pc8Active();
   return takeWrittenBytes();
 }
 
@@ -126,10 +128,11 @@ static_assert(std::size(glyphRows) == 87 + 36);
 TEST(GlyphTables, EveryEscapePrintsItsGlyphAndReturnsToPc8) {
   for (const GlyphRow& row : glyphRows) {
     SCOPED_TRACE(std::string(row.escape));
-    const Printout printout = print(wireOfEscape(row.escape));
+    bool pc8Active = false;
+    const Printout printout = print(wireOfEscape(row.escape, &pc8Active));
     EXPECT_EQ(printout.glyphs, row.glyph);
     EXPECT_EQ(printout.selections, row.set == "10U" ? "" : std::string(row.set) + " 10U");
-    EXPECT_TRUE(listing::pc8Active());
+    EXPECT_TRUE(pc8Active);
   }
 }
 
@@ -163,13 +166,14 @@ TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
   for (const ControlRow& row : controlRows) note(row.escape);
   ASSERT_EQ(listed.size(), 89u);
   takeWrittenBytes();
+  listing::SymbolSets sets;
   for (int value = 0; value <= 999; ++value) {
     if (listed.count(value) != 0) continue;
     SCOPED_TRACE(value);
-    EXPECT_EQ(listing::translateCode(listing::capture::sink(), static_cast<int16_t>(value)),
+    EXPECT_EQ(sets.translateCode(listing::capture::sink(), static_cast<int16_t>(value)),
               value % 256);
     EXPECT_EQ(takeWrittenBytes(), "");
-    EXPECT_TRUE(listing::pc8Active());
+    EXPECT_TRUE(sets.pc8Active());
   }
 }
 
@@ -214,16 +218,16 @@ TEST(GlyphTables, LookupsSendAndReturnExactBytes) {
   listing::capture::openCapture();
   for (const LookupRow& row : lookupRows) {
     SCOPED_TRACE(std::string(row.escape));
-    listing::resetGlyphState();
+    listing::SymbolSets sets;
     takeWrittenBytes();
     const uint8_t result =
         row.escape.size() == 3
-            ? listing::translateCode(listing::capture::sink(),
-                                     static_cast<int16_t>(std::stoi(std::string(row.escape))))
-            : listing::translateMnemonic(listing::capture::sink(), row.escape);
+            ? sets.translateCode(listing::capture::sink(),
+                                 static_cast<int16_t>(std::stoi(std::string(row.escape))))
+            : sets.translateMnemonic(listing::capture::sink(), row.escape);
     EXPECT_EQ(takeWrittenBytes(), row.sent);
     EXPECT_EQ(result, row.result);
-    EXPECT_EQ(listing::pc8Active(), row.pc8Active);
+    EXPECT_EQ(sets.pc8Active(), row.pc8Active);
   }
 }
 
@@ -233,22 +237,22 @@ TEST(GlyphTables, Code169OnTheWire) {
 
 TEST(GlyphTables, SelectionsAndOverstrike) {
   listing::capture::openCapture();
-  listing::resetGlyphState();
+  listing::SymbolSets sets;
   takeWrittenBytes();
-  listing::selectPc8(listing::capture::sink());
+  sets.selectPc8(listing::capture::sink());
   EXPECT_EQ(takeWrittenBytes(), "\x1b(10U");
-  EXPECT_TRUE(listing::pc8Active());
-  listing::selectRoman8(listing::capture::sink());
+  EXPECT_TRUE(sets.pc8Active());
+  sets.selectRoman8(listing::capture::sink());
   EXPECT_EQ(takeWrittenBytes(), "\x1b(8U");
-  EXPECT_FALSE(listing::pc8Active());
+  EXPECT_FALSE(sets.pc8Active());
   listing::overstrike(listing::capture::sink(), '<');
   EXPECT_EQ(takeWrittenBytes(), "<\b");
-  EXPECT_FALSE(listing::pc8Active());
-  listing::selectPc850(listing::capture::sink());
+  EXPECT_FALSE(sets.pc8Active());
+  sets.selectPc850(listing::capture::sink());
   EXPECT_EQ(takeWrittenBytes(), "\x1b(12U");
-  EXPECT_FALSE(listing::pc8Active());
-  listing::selectPc8(listing::capture::sink());
-  EXPECT_TRUE(listing::pc8Active());
+  EXPECT_FALSE(sets.pc8Active());
+  sets.selectPc8(listing::capture::sink());
+  EXPECT_TRUE(sets.pc8Active());
 }
 
 }  // namespace

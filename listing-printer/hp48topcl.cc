@@ -43,6 +43,12 @@ struct Options {
   listing::JobSettings settings;   // -a and -k
 };
 
+// A note of the job: a line on standard error.
+void tell(const std::string& note) {
+  const std::string line = "hp48topcl: " + note + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 [[noreturn]] void showHelp() {
   std::fputs(kHelp, stdout);
   os::exitProgram(0);
@@ -98,13 +104,11 @@ int main(int argc, char** argv) {
   // A listing typed at the terminal is no listing a user would wait for without knowing.
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
-  const listing::ListingInput input = listing::openListingInput(options.input);
-  const listing::ListingForm form = listing::examineListing(input.path);
-  if (form.form == listing::TextForm::BinaryObject)
-    os::fatalError(os::kInvalidData, input.name +
-                                         " is a binary calculator object, not a listing (send "
-                                         "it from the calculator in ASCII mode, translation "
-                                         "mode 3)");
+  listing::Listing input = listing::openListingInput(options.input);
+  input.form = listing::examineListing(input);
+  if (input.form.form == listing::TextForm::BinaryObject)
+    os::fatalError(os::kInvalidData, input.name + " is " + std::string(listing::kBinaryObject) +
+                                         " (" + std::string(listing::kBinaryObjectHint) + ")");
   const bool toStdout = options.output.empty() || options.output == "-";
   const std::string outputName = toStdout ? "standard output" : options.output;
   struct stat outputFile;
@@ -114,17 +118,12 @@ int main(int argc, char** argv) {
   const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
   listing::FileSink sink(fd, outputName);
   const listing::TranslationReport report =
-      listing::writeListingJob(sink, input.path, form, options.settings);
+      listing::writeListingJob(sink, input, options.settings);
   sink.flush();
   if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
   // What qaxprint shows on its screen after the listing.
-  if (report.head == listing::HeadResult::Missing)
-    std::fputs("hp48topcl: no head marker /V found: the whole file was written\n", stderr);
-  if (report.unprintable > 0)
-    std::fprintf(stderr, "hp48topcl: %zu %s not in the calculator's set written as ?\n",
-                 report.unprintable, report.unprintable == 1 ? "character" : "characters");
-  if (report.strayBytes > 0)
-    std::fprintf(stderr, "hp48topcl: %zu %s not UTF-8 written as the calculator's characters\n",
-                 report.strayBytes, report.strayBytes == 1 ? "byte" : "bytes");
+  if (report.head == listing::HeadResult::Missing) tell(listing::missingHeadNote("was written"));
+  if (report.unprintable > 0) tell(listing::unprintableNote(report.unprintable, "written"));
+  if (report.strayBytes > 0) tell(listing::strayBytesNote(report.strayBytes, "written"));
   os::exitProgram(0);
 }

@@ -2,18 +2,16 @@
 #include "listing-printer/listing_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
-#include "os/system.h"
 #include "os/text.h"
 
 namespace listing {
@@ -22,44 +20,6 @@ namespace {
 
 constexpr size_t bufferSize = 64 * 1024;
 constexpr uint8_t endOfFile = 26;
-
-struct ReaderState {
-  int fd = -1;                              // the open application file, -1 when closed
-  std::string path;                         // its name, for error reports
-  std::array<uint8_t, bufferSize> buffer;   // bytes read ahead of the decoding
-  size_t next = 0;                          // index of the next byte in buffer
-  size_t filled = 0;                        // bytes valid in buffer
-  bool exhausted = false;                   // a read gave 0: no byte is left in the file
-  listingReader::OpenCheck check = nullptr;  // run on every file opened; none when null
-};
-ReaderState reader;
-
-// Makes sure a byte is waiting in the buffer unless the file has ended; false at the end.
-bool fill() {
-  if (reader.next < reader.filled) return true;
-  if (reader.exhausted) return false;
-  reader.next = 0;
-  reader.filled = os::readSome(reader.fd, reader.buffer.data(), reader.buffer.size(), reader.path);
-  if (reader.filled == 0) reader.exhausted = true;
-  return reader.filled > 0;
-}
-
-// Makes sure `count` bytes wait in the buffer unless the file ends first; false when it does.
-bool fillAhead(size_t count) {
-  if (!fill()) return false;
-  if (reader.filled - reader.next >= count) return true;
-  std::memmove(reader.buffer.data(), reader.buffer.data() + reader.next,
-               reader.filled - reader.next);
-  reader.filled -= reader.next;
-  reader.next = 0;
-  while (reader.filled < count && !reader.exhausted) {
-    const size_t got = os::readSome(reader.fd, reader.buffer.data() + reader.filled,
-                                    reader.buffer.size() - reader.filled, reader.path);
-    if (got == 0) reader.exhausted = true;
-    reader.filled += got;
-  }
-  return reader.filled >= count;
-}
 
 bool entryExists(const std::string& path) {
   struct stat info;
@@ -112,66 +72,58 @@ std::string resolveListingPath(std::string_view listingName) {
   }
 }
 
-namespace listingReader {
-
-void setOpenCheck(OpenCheck check) { reader.check = check; }
-
-void open(const std::string& path) {
-  reader.path = path;
-  // Something else put under the name since the existence test must neither block the open (a
-  // FIFO without a writer) nor feed the printer forever (/dev/zero): only a regular file is read.
-  int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    int err = errno;
-    os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,
-                     os::codeLocation());
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + path, err,
-                     os::codeLocation());
-  }
-  if (!S_ISREG(st.st_mode))
-    os::fatalIoError(os::dosError(EACCES, os::IoKind::Read),
-                     "cannot read " + path + ": it is not a regular file", 0, os::codeLocation());
-  if (reader.check) reader.check(path, st);
-  reader.fd = fd;
-  reader.next = 0;
-  reader.filled = 0;
-  reader.exhausted = false;
+ListingReader::ListingReader(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), buffer_(bufferSize) {
+  rewind();
 }
 
-uint8_t readChar() {
+bool ListingReader::fill() {
+  if (next_ < filled_) return true;
+  if (exhausted_) return false;
+  next_ = 0;
+  filled_ = os::readSome(fd_, buffer_.data(), buffer_.size(), name_);
+  if (filled_ == 0) exhausted_ = true;
+  return filled_ > 0;
+}
+
+bool ListingReader::fillAhead(size_t count) {
+  if (!fill()) return false;
+  if (filled_ - next_ >= count) return true;
+  std::memmove(buffer_.data(), buffer_.data() + next_, filled_ - next_);
+  filled_ -= next_;
+  next_ = 0;
+  while (filled_ < count && !exhausted_) {
+    const size_t got =
+        os::readSome(fd_, buffer_.data() + filled_, buffer_.size() - filled_, name_);
+    if (got == 0) exhausted_ = true;
+    filled_ += got;
+  }
+  return filled_ >= count;
+}
+
+uint8_t ListingReader::readChar() {
   if (!fill()) return endOfFile;
-  return reader.buffer[reader.next++];
+  return buffer_[next_++];
 }
 
-bool atEnd() { return !fill() || reader.buffer[reader.next] == endOfFile; }
+bool ListingReader::atEnd() { return !fill() || buffer_[next_] == endOfFile; }
 
-bool atFileEnd() { return !fill(); }
+bool ListingReader::atFileEnd() { return !fill(); }
 
-int peekChar(size_t ahead) {
+int ListingReader::peekChar(size_t ahead) {
   if (!fillAhead(ahead + 1)) return -1;
-  return reader.buffer[reader.next + ahead];
+  return buffer_[next_ + ahead];
 }
 
-void rewind() {
-  if (lseek(reader.fd, 0, SEEK_SET) != 0) {
+void ListingReader::rewind() {
+  if (lseek(fd_, 0, SEEK_SET) != 0) {
     int err = errno;
-    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + reader.path, err,
+    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + name_, err,
                      os::codeLocation());
   }
-  reader.next = 0;
-  reader.filled = 0;
-  reader.exhausted = false;
+  next_ = 0;
+  filled_ = 0;
+  exhausted_ = false;
 }
-
-void close() {
-  os::closeFile(reader.fd, os::IoKind::Read, reader.path);
-  reader.fd = -1;
-}
-
-}  // namespace listingReader
 
 }  // namespace listing

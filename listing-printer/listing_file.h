@@ -1,11 +1,11 @@
 // The application file: finding it by its DOS name, and reading it byte by byte.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace listing {
 
@@ -15,39 +15,43 @@ namespace listing {
 // component has no match at all, the exact name followed by ".APP" comes back.
 std::string resolveListingPath(std::string_view listingName);
 
-// listingReader: one application file open at a time, read through a buffer. Every operation is
-// checked and ends the program with the fatal I/O error report when it fails.
-namespace listingReader {
+// A listing's bytes read through a buffer from its descriptor, from the file's first byte. Every
+// read is checked and ends the program with the fatal I/O error report when it fails.
+class ListingReader {
+ public:
+  // Reads the open file `fd` from its first byte; `name` is the file in error reports. The
+  // descriptor stays the caller's to close.
+  ListingReader(int fd, std::string name);
 
-// Run by open on the file it has opened, before a byte is read, with the open file's status: it
-// may end the program to refuse the file. The file read is the one checked, whatever the name
-// came to stand for since an earlier look.
-using OpenCheck = void (*)(const std::string& path, const struct stat& file);
-void setOpenCheck(OpenCheck check);
+  // The next byte, moving past it. A byte 26 inside the file is returned like any other; when no
+  // byte is left it returns 26 and stays at the end, with no error.
+  uint8_t readChar();
 
-// Opens the file read-only, at its first byte.
-void open(const std::string& path);
+  // True when no byte is left or the next byte is 26; moves nothing.
+  bool atEnd();
 
-// The next byte, moving past it. A byte 26 inside the file is returned like any other; when no
-// byte is left it returns 26 and stays at the end, with no error.
-uint8_t readChar();
+  // True when no byte is left at all (a byte 26 still in the file does not count).
+  bool atFileEnd();
 
-// True when no byte is left or the next byte is 26; moves nothing.
-bool atEnd();
+  // The byte `ahead` places after the next one (0 is the next byte), moving nothing; -1 when the
+  // file ends before it.
+  int peekChar(size_t ahead);
 
-// True when no byte is left at all (a byte 26 still in the file does not count).
-bool atFileEnd();
+  // Back to the file's first byte.
+  void rewind();
 
-// The byte `ahead` places after the next one (0 is the next byte), moving nothing; -1 when the
-// file ends before it.
-int peekChar(size_t ahead);
+ private:
+  // Makes sure a byte is waiting in the buffer unless the file has ended; false at the end.
+  bool fill();
+  // Makes sure `count` bytes wait in the buffer unless the file ends first; false when it does.
+  bool fillAhead(size_t count);
 
-// Back to the file's first byte.
-void rewind();
-
-// Closes the file.
-void close();
-
-}  // namespace listingReader
+  int fd_;                       // the open listing
+  std::string name_;             // its name, for error reports
+  std::vector<uint8_t> buffer_;  // bytes read ahead of the decoding
+  size_t next_ = 0;              // index of the next byte in buffer_
+  size_t filled_ = 0;            // bytes valid in buffer_
+  bool exhausted_ = false;       // a read gave 0: no byte is left in the file
+};
 
 }  // namespace listing

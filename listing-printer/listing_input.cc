@@ -1,5 +1,5 @@
-// The listing read where it is: a file through the descriptor opened once, other input kept in a
-// temporary file without a name.
+// The listing opened once: a file through its descriptor, other input kept in a temporary file
+// without a name; and the examination of its form.
 #include "listing-printer/listing_input.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "listing-printer/listing_file.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
@@ -21,6 +22,8 @@ namespace listing {
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
+// The first line of a listing is looked at for the "%%HP:" header; longer ones are not headers.
+constexpr size_t kHeadLength = 256;
 
 [[noreturn]] void failOn(const std::string& name, int err, os::CodeLocation where) {
   os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + name, err, where);
@@ -87,9 +90,35 @@ int keepInput(int in, const std::string& name) {
 
 }  // namespace
 
-ListingInput openListingInput(const std::string& input) {
+bool openRegularListing(const std::string& path, Listing& listing) {
+  const int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool examined = fstat(fd, &st) == 0;
+  if (!examined || !S_ISREG(st.st_mode)) {
+    const int err = examined ? 0 : errno;
+    close(fd);
+    errno = err;
+    return false;
+  }
+  listing = {fd, st, path, path, {}};
+  return true;
+}
+
+Listing openListingFile(const std::string& path) {
+  Listing listing;
+  if (openRegularListing(path, listing)) return listing;
+  const int err = errno;
+  if (err == 0)
+    os::fatalIoError(os::dosError(EACCES, os::IoKind::Read),
+                     "cannot read " + path + ": it is not a regular file", 0, os::codeLocation());
+  os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,
+                   os::codeLocation());
+}
+
+Listing openListingInput(const std::string& input) {
   const bool fromStdin = input.empty() || input == "-";
-  ListingInput listing;
+  Listing listing;
   listing.name = fromStdin ? "standard input" : input;
   // A FIFO without a writer does not hold the open; its reads wait as a pipe's do.
   int fd = STDIN_FILENO;
@@ -109,30 +138,53 @@ ListingInput openListingInput(const std::string& input) {
   if (S_ISDIR(st.st_mode)) refuse(listing.name, "it is a folder", os::codeLocation());
   if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !isatty(fd))
     refuse(listing.name, "it is a device, not a listing", os::codeLocation());
-  const bool regular = S_ISREG(st.st_mode);
-  if (regular) {
+  if (S_ISREG(st.st_mode)) {
     if (static_cast<uint64_t>(st.st_size) > kListingLimit)
       refuse(listing.name, "it is larger than 256 MiB", os::codeLocation());
   } else {
     fd = keepInput(fd, listing.name);
   }
-  if (fstat(fd, &st) != 0) failOn(listing.name, errno, os::codeLocation());
-  listing.device = st.st_dev;
-  listing.inode = st.st_ino;
+  if (fstat(fd, &listing.status) != 0) failOn(listing.name, errno, os::codeLocation());
+  listing.fd = fd;
   listing.path = descriptorPath(fd);
-  // Without /proc no descriptor can be opened by name: a file is read by its own.
-  if (access(listing.path.c_str(), R_OK) != 0) {
-    if (fromStdin || !regular)
-      os::fatalIoError(os::kGeneralFailure, "cannot read " + listing.name, errno,
-                       os::codeLocation(), "/proc must be mounted");
-    listing.path = input;
-  }
   return listing;
 }
 
-void refuseListingAsOutput(const ListingInput& listing, const struct stat& file,
+ListingForm examineListing(const Listing& listing) {
+  std::string head;
+  Utf8Count utf8;
+  bool returns = false;
+  bool lineFeeds = false;
+  bool blank = true;
+  ListingReader reader(listing.fd, listing.path);
+  while (!reader.atFileEnd()) {
+    const Utf8Sequence sequence = utf8SequenceAhead(reader);
+    const int length = sequence.length > 0 ? sequence.length : 1;
+    for (int i = 0; i < length; ++i) {
+      const uint8_t byte = reader.readChar();
+      if (head.size() < kHeadLength) head += static_cast<char>(byte);
+      returns = returns || byte == '\r';
+      lineFeeds = lineFeeds || byte == '\n';
+      blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
+                        byte == '\f' || byte == 0x1A);
+      if (sequence.length == 0 && byte > 127) ++utf8.strays;
+    }
+    if (sequence.length > 0) ++utf8.characters;
+  }
+  ListingForm form = formOfListing(head, utf8, returns && !lineFeeds);
+  form.blank = blank;
+  return form;
+}
+
+void closeListing(Listing& listing) {
+  os::closeFile(listing.fd, os::IoKind::Read, listing.path);
+  listing.fd = -1;
+}
+
+void refuseListingAsOutput(const Listing& listing, const struct stat& file,
                            const std::string& outputName) {
-  if (S_ISREG(file.st_mode) && file.st_dev == listing.device && file.st_ino == listing.inode)
+  if (S_ISREG(file.st_mode) && file.st_dev == listing.status.st_dev &&
+      file.st_ino == listing.status.st_ino)
     os::fatalIoError(os::kAccessDenied, "cannot write to " + outputName + ": it is the listing",
                      0, os::codeLocation());
 }

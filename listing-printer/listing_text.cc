@@ -1,4 +1,4 @@
-// The kind of text a listing holds, told from the whole file before the job starts.
+// The kind of text a listing holds, told from its bytes before the job starts.
 #include "listing-printer/listing_text.h"
 
 #include <iterator>
@@ -9,8 +9,6 @@ namespace listing {
 
 namespace {
 
-// The first line of a listing is looked at for the "%%HP:" header; longer ones are not headers.
-constexpr size_t kHeadLength = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The calculator's characters 128 to 159 in Unicode, in code order; 0 for x̄ (129), which
@@ -86,33 +84,6 @@ ListingForm formOfListing(std::string_view head, const Utf8Count& utf8, bool car
   return {TextForm::Calculator, carriageReturnLines};
 }
 
-ListingForm examineListing(const std::string& path) {
-  std::string head;
-  Utf8Count utf8;
-  bool returns = false;
-  bool lineFeeds = false;
-  bool blank = true;
-  listingReader::open(path);
-  while (!listingReader::atFileEnd()) {
-    const Utf8Sequence sequence = utf8SequenceAhead();
-    const int length = sequence.length > 0 ? sequence.length : 1;
-    for (int i = 0; i < length; ++i) {
-      const uint8_t byte = listingReader::readChar();
-      if (head.size() < kHeadLength) head += static_cast<char>(byte);
-      returns = returns || byte == '\r';
-      lineFeeds = lineFeeds || byte == '\n';
-      blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
-                        byte == '\f' || byte == 0x1A);
-      if (sequence.length == 0 && byte > 127) ++utf8.strays;
-    }
-    if (sequence.length > 0) ++utf8.characters;
-  }
-  listingReader::close();
-  ListingForm form = formOfListing(head, utf8, returns && !lineFeeds);
-  form.blank = blank;
-  return form;
-}
-
 int calculatorCode(char32_t character) {
   if (character >= 160 && character <= 255) return static_cast<int>(character);
   for (const OtherForm& row : kOtherForms)
@@ -123,13 +94,13 @@ int calculatorCode(char32_t character) {
   return -1;
 }
 
-Utf8Sequence utf8SequenceAhead() {
-  const int lead = listingReader::peekChar(0);
+Utf8Sequence utf8SequenceAhead(ListingReader& reader) {
+  const int lead = reader.peekChar(0);
   if (lead < 0xC0) return {};
   const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
   char32_t character = static_cast<char32_t>(lead & (0x7F >> length));
   for (int i = 1; i < length; ++i) {
-    const int next = listingReader::peekChar(static_cast<size_t>(i));
+    const int next = reader.peekChar(static_cast<size_t>(i));
     if (next < 0 || (next & 0xC0) != 0x80) return {};
     character = (character << 6) | static_cast<char32_t>(next & 0x3F);
   }

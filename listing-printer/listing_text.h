@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing-printer/listing_file.h"
+
 namespace listing {
 
 enum class TextForm {
@@ -35,10 +37,6 @@ struct Utf8Count {
 // is read as UTF-8.
 ListingForm formOfListing(std::string_view head, const Utf8Count& utf8, bool carriageReturnLines);
 
-// The form of the listing file: reads it whole. A failed open or read ends the program with the
-// fatal I/O error report.
-ListingForm examineListing(const std::string& path);
-
 // The calculator's code (128 to 255) of a Unicode character, or -1 when the calculator has none.
 // Latin-1's 160 to 255 are the calculator's own; 128 to 159 are its mathematical and Greek signs.
 // x̄ (129) is an "x" followed by U+0304 and is not found here.
@@ -51,7 +49,7 @@ struct Utf8Sequence {
   char32_t character = 0;   // the code point
 };
 
-// The UTF-8 sequence that begins at the listing reader's next byte, moving nothing.
-Utf8Sequence utf8SequenceAhead();
+// The UTF-8 sequence that begins at the reader's next byte, moving nothing.
+Utf8Sequence utf8SequenceAhead(ListingReader& reader);
 
 }  // namespace listing

@@ -14,8 +14,8 @@
 #include "console/console.h"
 #include "listing-printer/destinations/destination.h"
 #include "listing-printer/file_list.h"
-#include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/listing_job.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/printer_job.h"
@@ -96,8 +96,6 @@ void parseOptions(int argc, const char* const* argv) {
   program.authorMode = false;
   program.keepHead = false;
   program.listingFound = false;
-  resetTranslationState();
-  resetGlyphState();
 
   program.commandLine = os::parseCommandLine(argc, argv);
   const auto& params = program.commandLine.params;
@@ -133,15 +131,11 @@ void drawMainScreen() {
 
 // The existence test: the listing can be opened for reading and is a regular file. Its failures
 // are the answer, not errors. DOS could open only files here; Linux opens directories, FIFOs and
-// devices too, and a FIFO without a writer, /dev/zero or a directory would block, never end or fail
-// in the middle of the job: they are not found. O_NONBLOCK keeps a FIFO's open from waiting.
+// devices too, which are not found.
 bool listingOpens(const std::string& path) {
-  int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool closed = close(fd) == 0 || errno == EINTR;
-  return closed && regular;
+  Listing listing;
+  if (!openRegularListing(path, listing)) return false;
+  return close(listing.fd) == 0 || errno == EINTR;
 }
 
 // A name given as the file list shows it, extension included ("DEMO.APP"), that is not found with
@@ -196,38 +190,24 @@ void askListingName() {
   }
 }
 
-// Without a head marker the whole file was printed; the user learns why the head is on paper, on
-// the row under the "Printing the file" line, which the way out leaves standing.
-void reportMissingHeadMarker() {
-  console::setForeground(console::kYellow + console::kBlink);
-  console::writeField("No head marker /V found: the whole file was printed !", 78);
+// A note of the job on the row under the "Printing the file" line, which the way out leaves
+// standing; the missing head marker blinks, since the user learns why the head is on paper.
+void showNote(const std::string& note, bool warning) {
+  if (warning) {
+    console::setForeground(console::kYellow + console::kBlink);
+    console::writeField(note + " !", 78);
+  } else {
+    console::writeField("                  " + note + " !");
+  }
   console::writeLineEnd();
-  console::restoreColors();
-}
-
-// Characters of a UTF-8 listing that the calculator does not have were printed as "?".
-void reportUnprintable(size_t count) {
-  console::writeField("                  " + std::to_string(count) +
-                      (count == 1 ? " character" : " characters") +
-                      " not in the calculator's set printed as ? !");
-  console::writeLineEnd();
-}
-
-// Bytes of a UTF-8 listing that are not UTF-8 were printed as the calculator's characters.
-void reportStrayBytes(size_t count) {
-  console::writeField("                  " + std::to_string(count) +
-                      (count == 1 ? " byte" : " bytes") +
-                      " not UTF-8 printed as the calculator's characters !");
-  console::writeLineEnd();
+  if (warning) console::restoreColors();
 }
 
 // A binary calculator object holds no listing: it is refused before a sheet is used.
 void refuseBinaryObject() {
   os::fatalIoError(os::kInvalidData,
-                   "cannot print " + program.listingPath +
-                       ": it is a binary calculator object, not a listing",
-                   0, os::codeLocation(),
-                   "send it from the calculator in ASCII mode, translation mode 3");
+                   "cannot print " + program.listingPath + ": it is " + std::string(kBinaryObject),
+                   0, os::codeLocation(), std::string(kBinaryObjectHint));
 }
 
 // A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
@@ -243,10 +223,10 @@ void refuseBinaryObject() {
 // A listing that is LPT1's own file would read back its own printout until the disk is full, and
 // be lost: it is refused at every open, the first before the printer gets a byte, and the job's
 // own, which may find another file under the name after the operator prompt.
-void refusePrinterFile(const std::string& path, const struct stat& file) {
-  if (!printer::destination().isOwnFile(file)) return;
+void refusePrinterFile(const Listing& listing) {
+  if (!printer::destination().isOwnFile(listing.status)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
-                   "cannot print " + path + ": it is the file the printer " +
+                   "cannot print " + listing.path + ": it is the file the printer " +
                        std::string(printer::destination().name()) + " writes to",
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
@@ -270,8 +250,11 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
-  listingReader::setOpenCheck(refusePrinterFile);
-  const ListingForm form = examineListing(program.listingPath);
+  // The listing is looked at whole before the printer gets a byte.
+  Listing examined = openListingFile(program.listingPath);
+  refusePrinterFile(examined);
+  const ListingForm form = examineListing(examined);
+  closeListing(examined);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   if (form.blank) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.
@@ -288,14 +271,29 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();
-  // The probe's blank stands in the first column.
-  writeListingJob(lpt1, program.listingPath, form, {program.authorMode, program.keepHead, 1},
+  // The translation opens the listing again, after its PC-8 selection: the name may stand for
+  // another file after the operator prompt. The probe's blank stands in the first column.
+  Listing listing;
+  const auto openAgain = [&listing, &form]() -> const Listing& {
+    listing = openListingFile(program.listingPath);
+    refusePrinterFile(listing);
+    listing.form = form;
+    return listing;
+  };
+  writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {
-                    if (report.head == HeadResult::Missing) reportMissingHeadMarker();
-                    if (report.unprintable > 0) reportUnprintable(report.unprintable);
-                    if (report.strayBytes > 0) reportStrayBytes(report.strayBytes);
+                    if (report.head == HeadResult::Missing) {
+                      std::string note = missingHeadNote("was printed");
+                      note[0] = 'N';  // the screen's sentence begins with a capital
+                      showNote(note, true);
+                    }
+                    if (report.unprintable > 0)
+                      showNote(unprintableNote(report.unprintable, "printed"), false);
+                    if (report.strayBytes > 0)
+                      showNote(strayBytesNote(report.strayBytes, "printed"), false);
                     console::flush();
                   });
+  closeListing(listing);
   finishJob(lpt1);
   // A job into a file says where it went; an IPP printer may have something to say of the job.
   const std::string printerNote = lpt1.jobNote();

@@ -1,3 +1,4 @@
+// The buffered file sink of a job that goes to no printer.
 #include "listing-printer/stream_sink.h"
 
 #include "os/files.h"

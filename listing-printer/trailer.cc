@@ -52,8 +52,8 @@ std::string twoDigits(uint16_t value) {
   return text;
 }
 
-void printAuthorLine(ByteSink& out) {
-  selectPc850(out);
+void printAuthorLine(ByteSink& out, SymbolSets& sets) {
+  sets.selectPc850(out);
   std::string line = "Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by ";
   line += authorCredit;
   line += "\r\n";

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "listing-printer/byte_sink.h"
+#include "listing-printer/glyph_tables.h"
 
 namespace listing {
 
@@ -26,8 +27,8 @@ static_assert(std::size(weekdayNames) == 7);
 // The number's decimal digits, with a "0" in front of a single digit (7 gives "07").
 std::string twoDigits(uint16_t value);
 
-// The author line in PC-850 and the two empty lines below it; leaves PC-850 selected.
-void printAuthorLine(ByteSink& out);
+// The author line in PC-850 and the two empty lines below it; leaves PC-850 selected in `sets`.
+void printAuthorLine(ByteSink& out, SymbolSets& sets);
 
 // The carriage-return legend and the weekday, date and time of printing, read from the clock
 // (the date before the time, each just before it is sent).

@@ -93,14 +93,14 @@ TEST(Trailer, LegendWeekdayDateAndTime) {
 
 TEST(Trailer, AuthorLineInPc850) {
   listing::capture::openCapture();
-  listing::resetGlyphState();
+  listing::SymbolSets sets;
   takeWrittenBytes();
-  listing::printAuthorLine(listing::capture::sink());
+  listing::printAuthorLine(listing::capture::sink(), sets);
   EXPECT_EQ(takeWrittenBytes(),
             "\x1b(12U"
             "Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by QAX-Gruppe \xb8"
             "1993\r\n\n\r\n");
-  EXPECT_FALSE(listing::pc8Active());
+  EXPECT_FALSE(sets.pc8Active());
 }
 
 TEST(Trailer, TwoDigits) {

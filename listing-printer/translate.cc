@@ -1,4 +1,4 @@
-// The listing translation: the application file read byte by byte and written as printer bytes.
+// The listing translation: the listing read byte by byte and written as printer bytes.
 #include "listing-printer/translate.h"
 
 #include <algorithm>
@@ -25,158 +25,116 @@ constexpr int kTabStop = 8;  // the printer's tab stops: every 8 columns
 constexpr std::string_view kContinuation = "\r\n\xC0 ";
 constexpr int kContinuationColumn = 2;  // where a continued line's text begins
 
-// A character of the listing as the translation handles it.
-struct Character {
-  uint8_t code = 0;         // the byte, or the calculator's code of a decoded character
-  bool calculator = false;  // one of the calculator's characters above 127 (a raw byte or UTF-8
-                            // text): printed as its escape would be, not as a byte
-  bool lineEnd = false;     // a line end of one byte, a line feed alone or a carriage return in
-                            // a file whose lines end in it alone: printed as CR LF
-};
-
-// Where the printer's column ends up after some bytes, and whether a glyph fell past the margin.
-struct Printed {
-  int column = 0;
-  bool pastMargin = false;
-};
-
-// The bytes of one character or escape of the listing, held until it is known whether they fit
-// the line, then sent as the same write operations.
-class HeldCharacter final : public ByteSink {
- public:
-  void write(std::string_view bytes, os::CodeLocation where) override {
-    writes_.push_back({bytes_.size(), bytes.size(), where});
-    bytes_.append(bytes);
+// How the DeskJet moves its column for one byte it prints or obeys.
+void advance(Printed& printed, char byte) {
+  switch (byte) {
+    case '\r': printed.column = 0; break;
+    case '\b': printed.column = printed.column > 0 ? printed.column - 1 : 0; break;
+    case '\t':
+      printed.column = std::min(kColumns, (printed.column / kTabStop + 1) * kTabStop);
+      break;
+    // Line and form feeds move the paper, not the column; these controls print nothing.
+    case '\n': case '\f': case '\0': case '\a': case '\v': case '\x0e': case '\x0f':
+    case '\x1b': break;
+    default:
+      printed.pastMargin = printed.pastMargin || printed.column >= kColumns;
+      ++printed.column;
   }
+}
 
-  // Where the held bytes leave the printer's column from `column`, as the DeskJet moves it; a
-  // write that begins with ESC is a symbol-set selection, which prints nothing.
-  Printed printedFrom(int column) const {
-    Printed printed{column};
-    for (const Write& w : writes_) {
-      if (w.length == 0 || bytes_[w.offset] == '\x1b') continue;
-      for (size_t i = w.offset; i < w.offset + w.length; ++i) advance(printed, bytes_[i]);
-    }
-    return printed;
+}  // namespace
+
+void HeldCharacter::write(std::string_view bytes, os::CodeLocation where) {
+  writes_.push_back({bytes_.size(), bytes.size(), where});
+  bytes_.append(bytes);
+}
+
+Printed HeldCharacter::printedFrom(int column) const {
+  Printed printed{column};
+  for (const Write& w : writes_) {
+    if (w.length == 0 || bytes_[w.offset] == '\x1b') continue;
+    for (size_t i = w.offset; i < w.offset + w.length; ++i) advance(printed, bytes_[i]);
   }
+  return printed;
+}
 
-  void sendTo(ByteSink& out) {
-    for (const Write& w : writes_)
-      out.write(std::string_view(bytes_).substr(w.offset, w.length), w.where);
-    writes_.clear();
-    bytes_.clear();
-  }
+void HeldCharacter::sendTo(ByteSink& out) {
+  for (const Write& w : writes_)
+    out.write(std::string_view(bytes_).substr(w.offset, w.length), w.where);
+  writes_.clear();
+  bytes_.clear();
+}
 
- private:
-  static void advance(Printed& printed, char byte) {
-    switch (byte) {
-      case '\r': printed.column = 0; break;
-      case '\b': printed.column = printed.column > 0 ? printed.column - 1 : 0; break;
-      case '\t':
-        printed.column = std::min(kColumns, (printed.column / kTabStop + 1) * kTabStop);
-        break;
-      // Line and form feeds move the paper, not the column; these controls print nothing.
-      case '\n': case '\f': case '\0': case '\a': case '\v': case '\x0e': case '\x0f':
-      case '\x1b': break;
-      default:
-        printed.pastMargin = printed.pastMargin || printed.column >= kColumns;
-        ++printed.column;
-    }
-  }
+bool Translator::isDigit(Character c) {
+  return !c.calculator && c.code >= '0' && c.code <= '9';
+}
 
-  struct Write {
-    size_t offset;           // in bytes_
-    size_t length;
-    os::CodeLocation where;  // where it was written, for the fatal report of the real write
-  };
-  std::string bytes_;           // the held writes' bytes, one after the other
-  std::vector<Write> writes_;   // the held write operations, in order
-};
-
-struct TranslationState {
-  std::array<Character, 4> escapeChars{};  // [0] the character just read, [1..3] those after "\"
-  bool headFound = false;                  // the head marker has been found and sent
-  std::string mnemonicText;                // the two characters of a mnemonic escape
-  int16_t escapeValue = 0;                 // the value of a numeric escape, 0 to 999
-  uint8_t printerByte = 0;                 // the result of the last lookup
-  ListingForm form;                        // how the listing's bytes above 127 are read
-  uint8_t lastByte = 0;                    // the file's byte before the next one to be read
-  size_t unprintable = 0;                  // characters outside the calculator's set, as "?"
-  size_t strayBytes = 0;                   // bytes of a UTF-8 listing that are not UTF-8
-  int column = 0;                          // the printer's column, 0 at the left margin
-  HeldCharacter held;                      // the character being translated
-};
-TranslationState state;
-
-bool isDigit(Character c) { return !c.calculator && c.code >= '0' && c.code <= '9'; }
-
-uint8_t readByte() {
-  const uint8_t byte = listingReader::readChar();
-  state.lastByte = byte;
+uint8_t Translator::readByte() {
+  const uint8_t byte = reader_->readChar();
+  lastByte_ = byte;
   return byte;
 }
 
 // The next character of a UTF-8 listing. A character the calculator lacks is a "?"; a stray byte
 // (no UTF-8, or no longer: the file may have changed since it was examined) is the calculator's
 // character of its code.
-Character decodeUtf8() {
+Translator::Character Translator::decodeUtf8() {
   // x̄ is an "x" with a combining macron (U+0304, CC 84).
-  if (listingReader::peekChar(0) == 'x' && listingReader::peekChar(1) == 0xCC &&
-      listingReader::peekChar(2) == 0x84) {
+  if (reader_->peekChar(0) == 'x' && reader_->peekChar(1) == 0xCC &&
+      reader_->peekChar(2) == 0x84) {
     for (int i = 0; i < 3; ++i) readByte();
     return {129, true};
   }
-  const Utf8Sequence sequence = utf8SequenceAhead();
+  const Utf8Sequence sequence = utf8SequenceAhead(*reader_);
   if (sequence.length == 0) {
     const uint8_t byte = readByte();
     if (byte <= 127) return {byte};
-    ++state.strayBytes;
+    ++strayBytes_;
     return {byte, true};
   }
   for (int i = 0; i < sequence.length; ++i) readByte();
   const int code = calculatorCode(sequence.character);
   if (code >= 0) return {static_cast<uint8_t>(code), true};
-  ++state.unprintable;
+  ++unprintable_;
   return {'?'};
 }
 
 // The next character, as the listing's form reads it. Past the end: 26, as the reader gives.
-Character readCharacter() {
-  const bool afterReturn = state.lastByte == '\r';
-  if (listingReader::atFileEnd()) return {kEndOfFile};
+Translator::Character Translator::readCharacter() {
+  const bool afterReturn = lastByte_ == '\r';
+  if (reader_->atFileEnd()) return {kEndOfFile};
   Character c;
-  if (state.form.form == TextForm::Utf8) {
+  if (form_.form == TextForm::Utf8) {
     c = decodeUtf8();
   } else {
     c.code = readByte();
     c.calculator = c.code > 127;
   }
   c.lineEnd = !c.calculator && ((c.code == '\n' && !afterReturn) ||
-                                (c.code == '\r' && state.form.carriageReturnLines));
+                                (c.code == '\r' && form_.carriageReturnLines));
   return c;
 }
 
 // A listing saved by a PC editor may begin with a UTF-8 byte order mark, also before a header
 // that says the rest is in the calculator's codes: it is no character of the listing.
-void skipByteOrderMark() {
-  if (listingReader::peekChar(0) != 0xEF || listingReader::peekChar(1) != 0xBB ||
-      listingReader::peekChar(2) != 0xBF)
+void Translator::skipByteOrderMark() {
+  if (reader_->peekChar(0) != 0xEF || reader_->peekChar(1) != 0xBB ||
+      reader_->peekChar(2) != 0xBF)
     return;
   for (int i = 0; i < 3; ++i) readByte();
 }
 
 // A character of the calculator's set, printed as its numeric escape would be: through its
 // mnemonic where the calculator writes it as one (« as "<<"), else through the numeric table.
-void printCalculatorCharacter(ByteSink& out, int16_t code) {
-  state.mnemonicText = mnemonicOfCode(code);
-  state.printerByte = state.mnemonicText.empty() ? translateCode(out, code)
-                                                 : translateMnemonic(out, state.mnemonicText);
-  out.writeByte(state.printerByte);
+void Translator::printCalculatorCharacter(ByteSink& out, int16_t code) {
+  const std::string mnemonic = mnemonicOfCode(code);
+  out.writeByte(mnemonic.empty() ? sets_.translateCode(out, code)
+                                 : sets_.translateMnemonic(out, mnemonic));
 }
 
 // A character sent as it stands. A line end of one byte goes out as CR LF, in one write: the
 // printer would move down without returning to the margin, or return without moving down.
-void sendCharacter(ByteSink& out, Character c) {
+void Translator::sendCharacter(ByteSink& out, Character c) {
   if (c.calculator) {
     printCalculatorCharacter(out, c.code);
   } else if (c.lineEnd) {
@@ -187,31 +145,31 @@ void sendCharacter(ByteSink& out, Character c) {
 }
 
 // After every character or escape: back to PC-8 if a glyph needed another set, cells cleared.
-void endCharacter(ByteSink& out) {
-  if (!pc8Active()) selectPc8(out);
-  state.escapeChars.fill({});
+void Translator::endCharacter(ByteSink& out) {
+  if (!sets_.pc8Active()) sets_.selectPc8(out);
+  escapeChars_.fill({});
 }
 
 // An escape that the end of the file cuts off prints as the characters it has.
-bool cutOff(ByteSink& out, size_t cellsRead) {
-  if (!listingReader::atFileEnd()) return false;
-  for (size_t i = 0; i < cellsRead; ++i) sendCharacter(out, state.escapeChars[i]);
+bool Translator::cutOff(ByteSink& out, size_t cellsRead) {
+  if (!reader_->atFileEnd()) return false;
+  for (size_t i = 0; i < cellsRead; ++i) sendCharacter(out, escapeChars_[i]);
   endCharacter(out);
   return true;
 }
 
 // Reads up to and including the head marker "/V" and sends it. The character after a "/" is
 // always used up as the candidate "V". False when the file ends first: nothing has been sent.
-bool skipHead(ByteSink& out) {
-  auto& cells = state.escapeChars;
-  while (!state.headFound) {
-    if (listingReader::atFileEnd()) return false;
+bool Translator::skipHead(ByteSink& out) {
+  auto& cells = escapeChars_;
+  for (bool headFound = false; !headFound;) {
+    if (reader_->atFileEnd()) return false;
     cells[0] = {readByte()};
     if (cells[0].code == '/') {
       cells[1] = {readByte()};
       if (cells[1].code == 'V') {
         out.write("/V");
-        state.headFound = true;
+        headFound = true;
       }
       cells[0] = {};
       cells[1] = {};
@@ -222,8 +180,8 @@ bool skipHead(ByteSink& out) {
 
 // One character or escape of the listing, sent with its lookup's bytes and, after a glyph from
 // another symbol set, the return to PC-8.
-void translateOne(ByteSink& out) {
-  auto& cells = state.escapeChars;
+void Translator::translateOne(ByteSink& out) {
+  auto& cells = escapeChars_;
   cells[0] = readCharacter();
   if (cells[0].calculator || cells[0].code != '\\') {
     sendCharacter(out, cells[0]);
@@ -237,20 +195,20 @@ void translateOne(ByteSink& out) {
     cells[2] = readCharacter();
     if (cutOff(out, 3)) return;
     cells[3] = readCharacter();
-    state.escapeValue =
+    const int16_t escapeValue =
         isDigit(cells[2]) && isDigit(cells[3])
             ? static_cast<int16_t>(100 * (cells[1].code - '0') + 10 * (cells[2].code - '0') +
                                    (cells[3].code - '0'))
             : 0;
-    printCalculatorCharacter(out, state.escapeValue);
+    printCalculatorCharacter(out, escapeValue);
   } else {
     cells[2] = readCharacter();
-    state.mnemonicText.assign({static_cast<char>(cells[1].code), static_cast<char>(cells[2].code)});
-    state.printerByte = cells[1].calculator || cells[2].calculator
-                            ? 0
-                            : translateMnemonic(out, state.mnemonicText);
-    if (state.printerByte != 0) {
-      out.writeByte(state.printerByte);
+    const char mnemonic[] = {static_cast<char>(cells[1].code), static_cast<char>(cells[2].code)};
+    const uint8_t printerByte = cells[1].calculator || cells[2].calculator
+                                    ? 0
+                                    : sets_.translateMnemonic(out, {mnemonic, 2});
+    if (printerByte != 0) {
+      out.writeByte(printerByte);
     } else {
       for (size_t i = 0; i < 3; ++i) sendCharacter(out, cells[i]);
     }
@@ -260,46 +218,45 @@ void translateOne(ByteSink& out) {
 
 // The held character goes out; a glyph of it that would print past the last column moves the
 // whole character to a continuation line, so that nothing of the listing is lost.
-void sendHeld(ByteSink& out) {
-  Printed printed = state.held.printedFrom(state.column);
-  if (printed.pastMargin && state.column > kContinuationColumn) {
+void Translator::sendHeld(ByteSink& out) {
+  Printed printed = held_.printedFrom(column_);
+  if (printed.pastMargin && column_ > kContinuationColumn) {
     out.write(kContinuation);
-    printed = state.held.printedFrom(kContinuationColumn);
+    printed = held_.printedFrom(kContinuationColumn);
   }
-  state.held.sendTo(out);
-  state.column = printed.column;
+  held_.sendTo(out);
+  column_ = printed.column;
 }
 
-}  // namespace
+TranslationReport Translator::translate(ByteSink& out, const Listing& listing, bool keepHead,
+                                        int startColumn) {
+  return translate(out, [&listing]() -> const Listing& { return listing; }, keepHead,
+                   startColumn);
+}
 
-void resetTranslationState() { state = TranslationState{}; }
-
-TranslationReport translateListing(ByteSink& out, const std::string& path, bool keepHead,
-                                   ListingForm form, int startColumn) {
-  state.form = form;
-  state.lastByte = 0;
-  state.unprintable = 0;
-  state.strayBytes = 0;
-  state.column = startColumn;
-  selectPc8(out);
-  listingReader::open(path);
+TranslationReport Translator::translate(ByteSink& out, const OpenListing& open, bool keepHead,
+                                        int startColumn) {
+  column_ = startColumn;
+  sets_.selectPc8(out);
+  const Listing& listing = open();
+  reader_.emplace(listing.fd, listing.path);
+  form_ = listing.form;
   HeadResult head = HeadResult::Kept;
   if (!keepHead) {
     head = skipHead(out) ? HeadResult::Found : HeadResult::Missing;
-    if (head == HeadResult::Found) state.column += 2;
+    if (head == HeadResult::Found) column_ += 2;
     // Without a marker the whole listing is printed, as with the head kept.
     if (head == HeadResult::Missing) {
-      listingReader::rewind();
-      state.lastByte = 0;
+      reader_->rewind();
+      lastByte_ = 0;
     }
   }
   if (head != HeadResult::Found) skipByteOrderMark();
-  while (!listingReader::atEnd()) {
-    translateOne(state.held);
+  while (!reader_->atEnd()) {
+    translateOne(held_);
     sendHeld(out);
   }
-  listingReader::close();
-  return {head, state.unprintable, state.strayBytes};
+  return {head, unprintable_, strayBytes_};
 }
 
 }  // namespace listing

@@ -6,21 +6,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "listing-printer/glyph_tables.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/listing_text.h"
 #include "listing-printer/translate.h"
 #include "tests/support/memory_sink.h"
 
 namespace {
 
-void translateAndCheck(const std::string& path, bool keepHead, listing::ListingForm form) {
-  listing::resetTranslationState();
-  listing::resetGlyphState();
-  listing::translateListing(listing::capture::sink(), path, keepHead, form);
+void translateAndCheck(listing::Listing& listing, bool keepHead, listing::ListingForm form) {
+  listing.form = form;
+  listing::Translator translator;
+  translator.translate(listing::capture::sink(), listing, keepHead);
   const std::string wire = listing::capture::takeWrittenBytes();
   const size_t last = wire.rfind("\x1b(");
   if (last == std::string::npos || wire.compare(last, 5, "\x1b(10U") != 0) std::abort();
-  if (!listing::pc8Active()) std::abort();
+  if (!translator.symbolSets().pc8Active()) std::abort();
 }
 
 }  // namespace
@@ -35,13 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every form, whatever the bytes: a file may change between its examination and its job, so
   // UTF-8 decoding must hold on bytes that are not UTF-8.
   using listing::TextForm;
+  listing::Listing listing = listing::openListingFile(path);
   const listing::ListingForm forms[] = {
-      listing::examineListing(path), {TextForm::Calculator},       {TextForm::Utf8},
-      {TextForm::Calculator, true},  {TextForm::Utf8, true},
+      listing::examineListing(listing), {TextForm::Calculator},       {TextForm::Utf8},
+      {TextForm::Calculator, true},     {TextForm::Utf8, true},
   };
   for (const listing::ListingForm& form : forms) {
-    translateAndCheck(path, false, form);
-    translateAndCheck(path, true, form);
+    translateAndCheck(listing, false, form);
+    translateAndCheck(listing, true, form);
   }
+  listing::closeListing(listing);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/listing_text.h"
 #include "tests/support/memory_sink.h"
 
@@ -28,16 +29,18 @@ std::string translate(std::string_view fileBytes, bool keepHead, HeadResult* res
   listing::capture::openCapture();
   const std::string path = tempPath("LISTING.APP");
   writeWholeFile(path, fileBytes);
-  listing::resetTranslationState();
-  listing::resetGlyphState();
+  listing::Listing listing = listing::openListingFile(path);
+  listing.form = listing::examineListing(listing);
+  listing::Translator translator;
   takeWrittenBytes();
-  const listing::TranslationReport report = listing::translateListing(
-      listing::capture::sink(), path, keepHead, listing::examineListing(path), startColumn);
+  const listing::TranslationReport report =
+      translator.translate(listing::capture::sink(), listing, keepHead, startColumn);
+  listing::closeListing(listing);
   *result = report.head;
   if (counts != nullptr) *counts = report;
   const std::string wire = takeWrittenBytes();
   EXPECT_EQ(wire.substr(0, 5), "\x1b(10U");
-  EXPECT_TRUE(listing::pc8Active());
+  EXPECT_TRUE(translator.symbolSets().pc8Active());
   return wire.substr(5);
 }
 
@@ -238,18 +241,18 @@ TEST(TranslateListing, BufferBoundaries) {
 TEST(TranslateListing, OpensTheListingFoundInAnyLetterCase) {
   listing::capture::openCapture();
   writeWholeFile(tempPath("Mixed.App"), "/Vmixed");
-  listing::resetTranslationState();
   takeWrittenBytes();
   const std::string path = listing::resolveListingPath(tempPath("MIXED"));
-  EXPECT_EQ(listing::translateListing(listing::capture::sink(), path, false).head,
+  const listing::Listing listing = listing::openListingFile(path);
+  EXPECT_EQ(listing::Translator().translate(listing::capture::sink(), listing, false).head,
             HeadResult::Found);
   EXPECT_EQ(takeWrittenBytes(), "\x1b(10U/Vmixed");
 }
 
 TEST(TranslateListingDeathTest, ListingRemovedBeforeTheJobIsFileNotFound) {
   listing::capture::openCapture();
-  EXPECT_EXIT(listing::translateListing(listing::capture::sink(), tempPath("GONE.APP"), true),
-              testing::ExitedWithCode(2), "cannot open .*GONE.APP");
+  EXPECT_EXIT(listing::openListingFile(tempPath("GONE.APP")), testing::ExitedWithCode(2),
+              "cannot open .*GONE.APP");
 }
 
 }  // namespace

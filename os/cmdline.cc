@@ -1,3 +1,4 @@
+// The command line split into the program's path and its parameters, and the options all take.
 #include "os/cmdline.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The ways a program ends, after the clean-up that gives the terminal back.
 #include "os/fatal.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// File operations that end the program with the fatal I/O error report when they fail.
 #include "os/files.h"
 
 #include <fcntl.h>

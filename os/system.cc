@@ -1,3 +1,4 @@
+// System calls made the same way by every program: retried opens, signals, the clock.
 #include "os/system.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// UTF-8 encoding and ASCII letter case for names and options.
 #include "os/text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The signatures of formats that are no printer stream, looked for at an input's start.
 #include "pclpreview/input_format.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// Output files made under a temporary name and renamed into place once they are whole.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>

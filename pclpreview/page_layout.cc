@@ -1,3 +1,4 @@
+// The page layout: each character of the stream put in its cell as the DeskJet would print it.
 #include "pclpreview/page_layout.h"
 
 #include <algorithm>

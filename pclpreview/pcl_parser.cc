@@ -1,3 +1,4 @@
+// The PCL parser: a byte stream split into characters, control codes and escape sequences.
 #include "pclpreview/pcl_parser.h"
 
 #include <algorithm>

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   os::setDosReport(false);
   Options options = parseOptions(argc, argv);
   pclpreview::Paper paper =
-      options.paper.value_or(pclpreview::systemPaper().value_or(pclpreview::Paper::A4));
+      options.paper.value_or(pclpreview::defaultPaper());
   pclpreview::PageGeometry geometry = pclpreview::geometryFor(paper);
 
   bool fromStdin = options.input.empty() || options.input == "-";

@@ -1,3 +1,4 @@
+// Pages drawn into grey PNG files, each encoded on a spare core while the next is drawn.
 #include "pclpreview/png_pages.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// A PCL stream to pages: the parser feeding the page layout, and what its figures warn of.
 #include "pclpreview/preview.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The glyphs of PC-8, PC-850 and Roman-8 as the DeskJet 500C prints them.
 #include "pclpreview/symbol_sets.h"
 
 #include <iconv.h>

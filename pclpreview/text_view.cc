@@ -1,3 +1,4 @@
+// A page as UTF-8 text, one line per printed line.
 #include "pclpreview/text_view.h"
 
 #include <string_view>

@@ -5,9 +5,8 @@
 #include <string_view>
 
 #include "listing-printer/destinations/destination.h"
-#include "listing-printer/glyph_tables.h"
 #include "listing-printer/listing_file.h"
-#include "listing-printer/listing_text.h"
+#include "listing-printer/listing_input.h"
 #include "listing-printer/translate.h"
 
 int main(int argc, char** argv) {
@@ -17,11 +16,10 @@ int main(int argc, char** argv) {
   }
   const bool keepHead = argc > 2 && std::string_view(argv[2]) == "+k";
   printer::Destination& lpt1 = printer::openPrinter();
-  listing::resetGlyphState();
-  listing::resetTranslationState();
   // As qaxprint does: the listing is looked at whole, then translated.
-  const std::string path = listing::resolveListingPath(argv[1]);
-  const listing::ListingForm form = listing::examineListing(path);
-  listing::translateListing(lpt1, path, keepHead, form);
+  listing::Listing listing = listing::openListingFile(listing::resolveListingPath(argv[1]));
+  listing.form = listing::examineListing(listing);
+  listing::Translator().translate(lpt1, listing, keepHead);
+  listing::closeListing(listing);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "listing-printer/destinations/failure_words.h"
 #include "os/doserror.h"
 
 namespace printer {

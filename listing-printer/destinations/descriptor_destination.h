@@ -7,6 +7,7 @@
 
 #include "listing-printer/destinations/destination.h"
 #include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
 
 namespace printer {
 

@@ -9,7 +9,7 @@
 
 #include "listing-printer/destinations/device_destination.h"
 #include "listing-printer/destinations/ipp_destination.h"
-#include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
 #include "listing-printer/destinations/socket_destination.h"
 #include "os/doserror.h"
 #include "os/system.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "listing-printer/destinations/destination.h"
-#include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
 
 namespace printer {
 

@@ -53,17 +53,6 @@ inline constexpr const char* kPclFormat = "application/vnd.hp-PCL";
 inline constexpr const char* kPdfFormat = "application/pdf";
 inline constexpr const char* kRasterFormat = "image/pwg-raster";
 
-// The papers the layout knows, by their IPP media names. Columns: PWG media name, paper.
-struct MediaRow {
-  const char* pwgName;
-  pclpreview::Paper paper;
-};
-inline constexpr MediaRow kMedia[] = {
-    {"iso_a4_210x297mm", pclpreview::Paper::A4},
-    {"na_letter_8.5x11in", pclpreview::Paper::Letter},
-};
-static_assert(std::size(kMedia) == 2);
-
 // The encoders; each writes into `channel`, which must outlive it.
 std::unique_ptr<DocumentEncoder> makePclEncoder(const PageOptions& options,
                                                 DocumentChannel& channel);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "listing-printer/destinations/failure_words.h"
+#include "listing-printer/destinations/link.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
 
 namespace printer {
 

@@ -32,15 +32,17 @@ constexpr int kFewestDotsPerInch = 72;
 constexpr int kMostDotsPerInch = 1200;
 
 // The document formats qaxprint makes, the first the printer takes being used: the stream itself,
-// else the page as the DeskJet prints it. Columns: MIME type, the encoder that makes it.
+// else the page as the DeskJet prints it. Columns: MIME type, the encoder that makes it, whether
+// its pages need a resolution the printer takes.
 struct FormatRow {
   const char* mimeType;
   std::unique_ptr<DocumentEncoder> (*makeEncoder)(const PageOptions&, DocumentChannel&);
+  bool needsResolution;
 };
 constexpr FormatRow kFormats[] = {
-    {kPclFormat, makePclEncoder},
-    {kPdfFormat, makePdfEncoder},
-    {kRasterFormat, makeRasterEncoder},
+    {kPclFormat, makePclEncoder, false},
+    {kPdfFormat, makePdfEncoder, false},
+    {kRasterFormat, makeRasterEncoder, true},
 };
 static_assert(std::size(kFormats) == 3);
 
@@ -106,10 +108,7 @@ ipp_attribute_t* rasterResolutions(ipp_t* attrs) {
 PageOptions pageOptions(ipp_t* attrs, const std::string& title) {
   PageOptions options;
   options.title = title;
-  options.paper = pclpreview::systemPaper().value_or(pclpreview::Paper::A4);
-  ipp_attribute_t* media = ippFindAttribute(attrs, "media-default", IPP_TAG_ZERO);
-  for (const MediaRow& row : kMedia)
-    if (hasValue(media, row.pwgName)) options.paper = row.paper;
+  options.paper = paperOfPrinter(attrs);
   options.dotsPerInch = rasterResolution(rasterResolutions(attrs));
   ipp_attribute_t* types = ippFindAttribute(attrs, "pwg-raster-document-type-supported",
                                             IPP_TAG_KEYWORD);
@@ -235,7 +234,7 @@ class IppDestination : public Destination, private DocumentChannel {
                        "print on another printer, or through a CUPS queue with a driver for it");
     }
     PageOptions options = pageOptions(attrs, connection_.name());
-    if (chosen->makeEncoder == makeRasterEncoder && options.dotsPerInch == 0)
+    if (chosen->needsResolution && options.dotsPerInch == 0)
       os::fatalIoError(os::kGeneralFailure,
                        "the printer " + connection_.name() +
                            " takes raster pages only at " +
@@ -436,6 +435,15 @@ bool isIppDestination(std::string_view lpt1) {
 
 std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Settings& settings) {
   return std::make_unique<IppDestination>(lpt1, settings);
+}
+
+pclpreview::Paper paperOfPrinter(ipp_t* printerAttributes) {
+  ipp_attribute_t* media = ippFindAttribute(printerAttributes, "media-default", IPP_TAG_ZERO);
+  for (int i = 0; i < ippGetCount(media); ++i) {
+    const char* name = ippGetString(media, i, nullptr);
+    if (const auto paper = pclpreview::paperForMedia(name ? name : "")) return *paper;
+  }
+  return pclpreview::defaultPaper();
 }
 
 }  // namespace printer

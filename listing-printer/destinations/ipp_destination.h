@@ -5,11 +5,14 @@
 // PDF or as PWG raster pages, each page as soon as it ends.
 #pragma once
 
+#include <cups/ipp.h>
+
 #include <memory>
 #include <string_view>
 
 #include "listing-printer/destinations/destination.h"
-#include "listing-printer/destinations/link.h"
+#include "listing-printer/destinations/settings.h"
+#include "pclpreview/page_layout.h"
 
 namespace printer {
 
@@ -23,5 +26,9 @@ bool isIppDestination(std::string_view lpt1);
 // time-out for the printer's answer; during the job a printer that takes nothing for the job's
 // time-out is gone, and once it has the document it is given twice as long to print it.
 std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Settings& settings);
+
+// The paper a printer's pages are laid out on: its "media-default" read by the one rule for media
+// names (pclpreview::paperForMedia), the filter's too; else the system's default paper.
+pclpreview::Paper paperOfPrinter(ipp_t* printerAttributes);
 
 }  // namespace printer

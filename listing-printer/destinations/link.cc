@@ -1,4 +1,4 @@
-// The pieces every destination uses: the failure words, the connect and the whole write.
+// The link to a printer on a descriptor: the non-blocking connect and the whole write.
 #include "listing-printer/destinations/link.h"
 
 #include <poll.h>
@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <iterator>
 
 #include "os/doserror.h"
 #include "os/fatal.h"
@@ -17,37 +16,6 @@ namespace {
 
 // A driver without poll support says "ready" while it still refuses: retry at this pace instead.
 constexpr int kRetryPauseMs = 20;
-
-constexpr std::string_view kAcceptedForms =
-    "LPT1 takes a device or file path, socket://HOST, socket://HOST:PORT, socket://[IPV6] or "
-    "socket://[IPV6]:PORT with a PORT from 1 to 65535, ipp://HOST[:PORT]/PATH, "
-    "ipps://HOST[:PORT]/PATH, cups:NAME or cups:";
-
-// Columns: errno, the words for a device or print server, the words for an IPP printer (null
-// where the IPP printer's connect cannot say so).
-struct ReasonRow {
-  int err;
-  const char* printServerWords;
-  const char* printerWords;
-};
-constexpr ReasonRow kReasons[] = {
-    {ENOENT, "no such device", nullptr},
-    {ENODEV, "no such device", nullptr},
-    {ENXIO, "not switched on or not connected", nullptr},
-    {EBUSY, "busy: another program uses it", nullptr},
-    {EAGAIN, "busy: it takes nothing now", nullptr},
-    {ENOSPC, "out of paper", nullptr},
-    {EIO, "printer error: check paper, cover and cable", nullptr},
-    {EPIPE, "it went away", nullptr},
-    {ECONNRESET, "the print server closed the connection", nullptr},
-    {ECONNREFUSED, "connection refused", "connection refused"},
-    {ETIMEDOUT, "no answer", "no answer"},
-    {EHOSTUNREACH, "the print server cannot be reached", "the printer cannot be reached"},
-    {EHOSTDOWN, "the print server is down", "the printer is down"},
-    {ENETUNREACH, "the network cannot be reached", "the network cannot be reached"},
-    {ENETDOWN, "the network is down", "the network is down"},
-};
-static_assert(std::size(kReasons) == 15);
 
 // Waits for a non-blocking connect to finish; the connect's errno, 0 if it did.
 int finishConnect(int fd, int timeoutMs) {
@@ -64,30 +32,6 @@ int finishConnect(int fd, int timeoutMs) {
 }
 
 }  // namespace
-
-const char* notConnectedWords(int err, Party party) {
-  for (const ReasonRow& row : kReasons)
-    if (row.err == err)
-      return party == Party::PrintServer ? row.printServerWords : row.printerWords;
-  return nullptr;
-}
-
-void badDestination(std::string_view lpt1, const std::string& why) {
-  os::fatalIoError(os::kPathNotFound,
-                   "LPT1 \"" + std::string(lpt1) + "\" is no printer destination: " + why, 0,
-                   os::codeLocation(), kAcceptedForms);
-}
-
-int decimalValue(std::string_view text, size_t maxDigits) {
-  bool digits = !text.empty() && text.size() <= maxDigits &&
-                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  return digits ? std::stoi(std::string(text)) : 0;
-}
-
-std::string durationWords(int ms) {
-  if (ms % 1000 != 0) return std::to_string(ms) + " milliseconds";
-  return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
-}
 
 int connectWithin(int fd, const struct sockaddr* address, socklen_t length, int timeoutMs) {
   if (connect(fd, address, length) == 0) return 0;

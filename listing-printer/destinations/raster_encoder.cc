@@ -21,10 +21,8 @@ class RasterEncoder : public PageEncoder {
   void start() override {
     pclpreview::PageGeometry geometry = startLayout();
     pclpreview::openCairoOutput(cairo_, pclpreview::ImageKind::Image, options_.title, geometry);
-    const char* mediaName = kMedia[0].pwgName;
-    for (const MediaRow& row : kMedia)
-      if (row.paper == options_.paper) mediaName = row.pwgName;
-    if (!cupsRasterInitPWGHeader(&header_, pwgMediaForPWG(mediaName), options_.rasterType,
+    const std::string mediaName(pclpreview::pwgMediaName(options_.paper));
+    if (!cupsRasterInitPWGHeader(&header_, pwgMediaForPWG(mediaName.c_str()), options_.rasterType,
                                  options_.dotsPerInch, options_.dotsPerInch, "one-sided",
                                  nullptr))
       os::fatalIoError(os::kGeneralFailure,

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "listing-printer/destinations/descriptor_destination.h"
+#include "listing-printer/destinations/failure_words.h"
 #include "os/doserror.h"
 #include "os/system.h"
 #include "os/text.h"

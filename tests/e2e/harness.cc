@@ -1,3 +1,4 @@
+// The end-to-end harness: a program in a pseudo-terminal, its screen read back through libvterm.
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 
 #include "display-writer/box_editor.h"
 
-namespace display {
+namespace display_writer {
 
 struct Placement {
   int column;  // 1-based
@@ -24,4 +24,4 @@ inline DisplayGrid gridWith(const std::vector<Placement>& placements) {
   return grid;
 }
 
-}  // namespace display
+}  // namespace display_writer

@@ -44,7 +44,7 @@ TEST(MediaNames, TheFilterAndAnIppPrinterChooseTheSamePaper) {
     EXPECT_EQ(job.paper.value_or(pclpreview::defaultPaper()), expected);
     ipp_t* attrs = ippNew();
     ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-default", nullptr, row.name);
-    EXPECT_EQ(printer::paperOfPrinter(attrs), expected);
+    EXPECT_EQ(destinations::paperOfPrinter(attrs), expected);
     ippDelete(attrs);
   }
 }

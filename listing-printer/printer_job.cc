@@ -38,7 +38,7 @@ void showOperatorPrompt() {
 
 // Where the printer was looked for, why it is not there and what to do, as the screen and
 // standard error both say it.
-std::string whereAndWhy(const printer::Destination& printer) {
+std::string whereAndWhy(const destinations::Destination& printer) {
   return notConnectedLine(printer.name(), printer.notConnectedReason(), kHintWidth,
                           printer.notConnectedFix());
 }
@@ -60,7 +60,7 @@ void clearLowerScreen() {
 }  // namespace
 
 // The operator prompt with where and why, until a key; ESC ends the program with exit code 1.
-void awaitOperator(const printer::Destination& printer) {
+void awaitOperator(const destinations::Destination& printer) {
   showOperatorPrompt();
   const std::string line = whereAndWhy(printer);
   showWhereAndWhy(line);
@@ -75,7 +75,7 @@ void awaitOperator(const printer::Destination& printer) {
   }
 }
 
-void probePrinter(printer::Destination& printer) {
+void probePrinter(destinations::Destination& printer) {
   for (;;) {
     // The probe may block for its time-out: the screen must be up to date before it.
     console::flush();
@@ -84,7 +84,7 @@ void probePrinter(printer::Destination& printer) {
   }
 }
 
-void finishJob(printer::Destination& printer) {
+void finishJob(destinations::Destination& printer) {
   while (!printer.finish()) {
     console::setWindow(1, 10, 80, 23);
     console::clearWindow();

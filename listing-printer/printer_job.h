@@ -12,12 +12,12 @@ namespace listing {
 // 10 to 23, with a line on where the printer was looked for and why it is not there, and waits for
 // a key. ESC ends the program with exit code 1 and that line on standard error; any other key
 // retries.
-void probePrinter(printer::Destination& printer);
+void probePrinter(destinations::Destination& printer);
 
 // Finishes the job on the printer once its last bytes (writeListingJob's end of the job) are sent.
 // A printer that turns the whole job away (busy with another) is not connected: the operator
 // prompt, and the job sent again once a key finds it free.
-void finishJob(printer::Destination& printer);
+void finishJob(destinations::Destination& printer);
 
 // While the printer prints the job it has: its state as the printer reports it, and the time
 // waited, on screen row 13 (left empty by the job).

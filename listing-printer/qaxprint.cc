@@ -224,19 +224,20 @@ void refuseBinaryObject() {
 // be lost: it is refused at every open, the first before the printer gets a byte, and the job's
 // own, which may find another file under the name after the operator prompt.
 void refusePrinterFile(const Listing& listing) {
-  if (!printer::destination().isOwnFile(listing.status)) return;
+  if (!destinations::destination().isOwnFile(listing.status)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
                    "cannot print " + listing.path + ": it is the file the printer " +
-                       std::string(printer::destination().name()) + " writes to",
+                       std::string(destinations::destination().name()) + " writes to",
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
 
 // Where a job into a plain file went, as a whole path: a file that stands in for the printer
 // shows nothing of the job, and LPT1 may name it relative to a folder the user has left.
 std::string appendedFileNote() {
-  const std::string name(printer::destination().name());
+  const std::string name(destinations::destination().name());
   struct stat st;
-  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !printer::destination().isOwnFile(st))
+  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !destinations::destination().isOwnFile(st))
     return {};
   char* whole = realpath(name.c_str(), nullptr);
   std::string note = "the job was appended to " + std::string(whole ? whole : name.c_str());
@@ -260,7 +261,7 @@ std::string appendedFileNote() {
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);
-  printer::Destination& lpt1 = printer::destination();
+  destinations::Destination& lpt1 = destinations::destination();
   lpt1.setJobName(fileName);
   probePrinter(lpt1);
   // From here on the job is under way: a terminal that goes away must not leave half a page in
@@ -311,12 +312,12 @@ int main(int argc, char** argv) {
     os::exitProgram(0);
   }
   console::setUp();
-  printer::openPrinter(console::flush, listing::showJobAtThePrinter);
+  destinations::openPrinter(console::flush, listing::showJobAtThePrinter);
   listing::parseOptions(argc, argv);
   listing::drawMainScreen();
   // A printer on the network may keep its first look waiting: the screen is up before it.
   console::flush();
-  printer::destination().lookAtStart();
+  destinations::destination().lookAtStart();
   listing::askListingName();
   listing::printJob();
 }

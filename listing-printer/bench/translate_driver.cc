@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool keepHead = argc > 2 && std::string_view(argv[2]) == "+k";
-  printer::Destination& lpt1 = printer::openPrinter();
+  destinations::Destination& lpt1 = destinations::openPrinter();
   // As qaxprint does: the listing is looked at whole, then translated.
   listing::Listing listing = listing::openListingFile(listing::resolveListingPath(argv[1]));
   listing.form = listing::examineListing(listing);

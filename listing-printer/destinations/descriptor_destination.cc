@@ -9,7 +9,7 @@
 #include "listing-printer/destinations/failure_words.h"
 #include "os/doserror.h"
 
-namespace printer {
+namespace destinations {
 
 DescriptorDestination::DescriptorDestination(std::string name, const Settings& settings,
                                              WriteCall call)
@@ -109,4 +109,4 @@ bool DescriptorDestination::finish(os::CodeLocation where) {
   return true;
 }
 
-}  // namespace printer
+}  // namespace destinations

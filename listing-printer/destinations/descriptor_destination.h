@@ -9,7 +9,7 @@
 #include "listing-printer/destinations/link.h"
 #include "listing-printer/destinations/settings.h"
 
-namespace printer {
+namespace destinations {
 
 class DescriptorDestination : public Destination {
  public:
@@ -58,4 +58,4 @@ class DescriptorDestination : public Destination {
   const WriteCall call_;    // the channel's write system call
 };
 
-}  // namespace printer
+}  // namespace destinations

@@ -14,7 +14,7 @@
 #include "os/doserror.h"
 #include "os/system.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // The probe asks whether a printer is there at all; during the job a slow printer may hold a
@@ -99,4 +99,4 @@ Destination& openPrinter(BeforeBlocking beforeBlocking, ShowJobState showJobStat
 
 Destination& destination() { return *state.open; }
 
-}  // namespace printer
+}  // namespace destinations

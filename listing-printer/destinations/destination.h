@@ -14,7 +14,7 @@
 #include "listing-printer/byte_sink.h"
 #include "os/fatal.h"
 
-namespace printer {
+namespace destinations {
 
 // Run before a write that has to wait for the printer, so that the caller can bring what it shows
 // up to date first; the destination itself knows nothing of a screen.
@@ -86,4 +86,4 @@ Destination& openPrinter(BeforeBlocking beforeBlocking = nullptr,
 // The destination the last openPrinter opened; openPrinter must have run.
 Destination& destination();
 
-}  // namespace printer
+}  // namespace destinations

@@ -18,7 +18,7 @@
 #include "os/doserror.h"
 #include "os/system.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // The character-device majors of the Linux printer drivers: the parallel port (lp) and USB
@@ -156,4 +156,4 @@ std::unique_ptr<Destination> openPathDestination(std::string_view path, const Se
   return std::make_unique<PathDestination>(path, !device, settings);
 }
 
-}  // namespace printer
+}  // namespace destinations

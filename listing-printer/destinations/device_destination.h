@@ -8,10 +8,10 @@
 #include "listing-printer/destinations/destination.h"
 #include "listing-printer/destinations/settings.h"
 
-namespace printer {
+namespace destinations {
 
 // The destination at `path`: a device when the path names one or lies under /dev (never created
 // there), else a plain file. Opened at once; see openPrinter.
 std::unique_ptr<Destination> openPathDestination(std::string_view path, const Settings& settings);
 
-}  // namespace printer
+}  // namespace destinations

@@ -11,7 +11,7 @@
 #include "os/fatal.h"
 #include "pclpreview/paper.h"
 
-namespace printer {
+namespace destinations {
 
 // Where an encoder's document goes: the job's connection to the printer.
 class DocumentChannel {
@@ -61,4 +61,4 @@ std::unique_ptr<DocumentEncoder> makePdfEncoder(const PageOptions& options,
 std::unique_ptr<DocumentEncoder> makeRasterEncoder(const PageOptions& options,
                                                    DocumentChannel& channel);
 
-}  // namespace printer
+}  // namespace destinations

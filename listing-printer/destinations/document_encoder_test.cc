@@ -18,7 +18,7 @@ using pclpreview::Paper;
 using testsupport::commandOutput;
 
 // What the printer would be sent: each piece, and the flushes between them.
-class MemoryChannel : public printer::DocumentChannel {
+class MemoryChannel : public destinations::DocumentChannel {
  public:
   void writePiece(const void* data, size_t length, os::CodeLocation) override {
     pieces.emplace_back(static_cast<const char*>(data), length);
@@ -40,7 +40,7 @@ class MemoryChannel : public printer::DocumentChannel {
 // Two pages of text: HELLO on the first, WORLD on the second.
 const std::vector<std::string> kTwoPages = {"HELLO", "\r\n", "\f", "WORLD", "\r\n"};
 
-void encode(printer::DocumentEncoder& encoder, const std::vector<std::string>& writes) {
+void encode(destinations::DocumentEncoder& encoder, const std::vector<std::string>& writes) {
   encoder.start();
   for (const std::string& w : writes) encoder.feedPcl(w, os::codeLocation());
   encoder.end();
@@ -48,7 +48,7 @@ void encode(printer::DocumentEncoder& encoder, const std::vector<std::string>& w
 
 TEST(DocumentEncoder, PclIsTheStreamItselfOneWriteAPiece) {
   MemoryChannel channel;
-  auto encoder = printer::makePclEncoder({}, channel);
+  auto encoder = destinations::makePclEncoder({}, channel);
   EXPECT_STREQ(encoder->documentFormat(), "application/vnd.hp-PCL");
   const std::vector<std::string> writes = {"\x1b(10U", "A", "\r\n", std::string(1, '\0'), "\f"};
   encode(*encoder, writes);
@@ -58,7 +58,7 @@ TEST(DocumentEncoder, PclIsTheStreamItselfOneWriteAPiece) {
 
 TEST(DocumentEncoder, PdfHasEachPageAndPassesItOnAsItEnds) {
   MemoryChannel channel;
-  auto encoder = printer::makePdfEncoder({"LISTING", Paper::A4, 300, "sgray_8"}, channel);
+  auto encoder = destinations::makePdfEncoder({"LISTING", Paper::A4, 300, "sgray_8"}, channel);
   EXPECT_STREQ(encoder->documentFormat(), "application/pdf");
   encode(*encoder, kTwoPages);
   EXPECT_EQ(channel.flushes, 2);
@@ -132,7 +132,7 @@ TEST(DocumentEncoder, RasterPagesOnThePrintersPaperResolutionAndColours) {
     SCOPED_TRACE(row.type);
     MemoryChannel channel;
     auto encoder =
-        printer::makeRasterEncoder({"LISTING", row.paper, row.dotsPerInch, row.type}, channel);
+        destinations::makeRasterEncoder({"LISTING", row.paper, row.dotsPerInch, row.type}, channel);
     EXPECT_STREQ(encoder->documentFormat(), "image/pwg-raster");
     encode(*encoder, kTwoPages);
     EXPECT_EQ(channel.flushes, 2);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <iterator>
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // Columns: errno, the words for a device or print server, the words for an IPP printer (null
@@ -47,4 +47,4 @@ std::string durationWords(int ms) {
   return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
 }
 
-}  // namespace printer
+}  // namespace destinations

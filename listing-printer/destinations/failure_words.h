@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace printer {
+namespace destinations {
 
 // Who the words speak of: a device or network print server, or an IPP printer.
 enum class Party { PrintServer, Printer };
@@ -15,4 +15,4 @@ const char* notConnectedWords(int err, Party party);
 // A time-out in words for messages: "60 seconds", "1 second", "250 milliseconds".
 std::string durationWords(int ms);
 
-}  // namespace printer
+}  // namespace destinations

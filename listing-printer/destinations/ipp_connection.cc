@@ -15,7 +15,7 @@
 #include "os/fatal.h"
 #include "os/text.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // The printer attributes the probe reads.
@@ -363,4 +363,4 @@ ipp_t* IppConnection::printerAttributes() {
   return ask(request);
 }
 
-}  // namespace printer
+}  // namespace destinations

@@ -9,7 +9,7 @@
 
 #include "listing-printer/destinations/settings.h"
 
-namespace printer {
+namespace destinations {
 
 class IppConnection {
  public:
@@ -84,4 +84,4 @@ class IppConnection {
   std::string reason_;           // why the printer is not connected
 };
 
-}  // namespace printer
+}  // namespace destinations

@@ -18,7 +18,7 @@
 #include "os/text.h"
 #include "pclpreview/paper.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // How often the printer is asked about the job while it prints it.
@@ -446,4 +446,4 @@ pclpreview::Paper paperOfPrinter(ipp_t* printerAttributes) {
   return pclpreview::defaultPaper();
 }
 
-}  // namespace printer
+}  // namespace destinations

@@ -14,7 +14,7 @@
 #include "listing-printer/destinations/settings.h"
 #include "pclpreview/page_layout.h"
 
-namespace printer {
+namespace destinations {
 
 // True for the destinations this module serves: ipp:// and ipps:// in any letter case, cups:.
 bool isIppDestination(std::string_view lpt1);
@@ -31,4 +31,4 @@ std::unique_ptr<Destination> openIppDestination(std::string_view lpt1, const Set
 // names (pclpreview::paperForMedia), the filter's too; else the system's default paper.
 pclpreview::Paper paperOfPrinter(ipp_t* printerAttributes);
 
-}  // namespace printer
+}  // namespace destinations

@@ -11,7 +11,7 @@
 #include "os/fatal.h"
 #include "os/system.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // A driver without poll support says "ready" while it still refuses: retry at this pace instead.
@@ -83,4 +83,4 @@ int writeWhole(int fd, WriteCall call, std::string_view bytes, int timeoutMs,
   return 0;
 }
 
-}  // namespace printer
+}  // namespace destinations

@@ -10,7 +10,7 @@
 
 #include "listing-printer/destinations/destination.h"
 
-namespace printer {
+namespace destinations {
 
 // Connects the non-blocking socket, waiting up to `timeoutMs` for the connection to be made; the
 // connect's errno (ETIMEDOUT when it did not finish in time), 0 when it is made.
@@ -26,4 +26,4 @@ using WriteCall = ssize_t (*)(int fd, const char* bytes, size_t length);
 int writeWhole(int fd, WriteCall call, std::string_view bytes, int timeoutMs,
                BeforeBlocking beforeBlocking, size_t* written = nullptr);
 
-}  // namespace printer
+}  // namespace destinations

@@ -1,7 +1,7 @@
 // The layout run that the PDF and raster encoders feed the PCL stream into.
 #include "listing-printer/destinations/page_encoder.h"
 
-namespace printer {
+namespace destinations {
 
 pclpreview::PageGeometry PageEncoder::startLayout() {
   pclpreview::PageGeometry geometry = pclpreview::geometryFor(options_.paper);
@@ -20,4 +20,4 @@ void PageEncoder::end() {
   finishDocument();
 }
 
-}  // namespace printer
+}  // namespace destinations

@@ -10,7 +10,7 @@
 #include "pclpreview/page_layout.h"
 #include "pclpreview/preview.h"
 
-namespace printer {
+namespace destinations {
 
 class PageEncoder : public DocumentEncoder {
  public:
@@ -36,4 +36,4 @@ class PageEncoder : public DocumentEncoder {
   pclpreview::LayoutRunPtr layout_;  // the stream laid out
 };
 
-}  // namespace printer
+}  // namespace destinations

@@ -1,7 +1,7 @@
 // The PCL stream itself as the document, for a printer that takes PCL.
 #include "listing-printer/destinations/document_encoder.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 // PCL goes out through the connection's own buffer, a chunk each time it fills and the rest at the
@@ -27,4 +27,4 @@ std::unique_ptr<DocumentEncoder> makePclEncoder(const PageOptions&, DocumentChan
   return std::make_unique<PclEncoder>(channel);
 }
 
-}  // namespace printer
+}  // namespace destinations

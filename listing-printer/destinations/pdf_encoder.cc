@@ -1,7 +1,7 @@
 // The pages as one PDF, each page written as soon as it ends.
 #include "listing-printer/destinations/page_encoder.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 class PdfEncoder : public PageEncoder {
@@ -35,4 +35,4 @@ std::unique_ptr<DocumentEncoder> makePdfEncoder(const PageOptions& options,
   return std::make_unique<PdfEncoder>(options, channel);
 }
 
-}  // namespace printer
+}  // namespace destinations

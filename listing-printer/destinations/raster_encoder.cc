@@ -9,7 +9,7 @@
 #include "os/doserror.h"
 #include "pclpreview/png_pages.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 class RasterEncoder : public PageEncoder {
@@ -83,4 +83,4 @@ std::unique_ptr<DocumentEncoder> makeRasterEncoder(const PageOptions& options,
   return std::make_unique<RasterEncoder>(options, channel);
 }
 
-}  // namespace printer
+}  // namespace destinations

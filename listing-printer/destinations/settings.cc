@@ -6,7 +6,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 constexpr std::string_view kAcceptedForms =
@@ -28,4 +28,4 @@ int decimalValue(std::string_view text, size_t maxDigits) {
   return digits ? std::stoi(std::string(text)) : 0;
 }
 
-}  // namespace printer
+}  // namespace destinations

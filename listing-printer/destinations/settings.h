@@ -8,7 +8,7 @@
 
 #include "listing-printer/destinations/destination.h"
 
-namespace printer {
+namespace destinations {
 
 // What every destination is opened with. QAXPRINT_TIMEOUT_MS sets the job's time-out; the probe's
 // and the drain's keep their share of it.
@@ -27,4 +27,4 @@ struct Settings {
 // for any other text.
 int decimalValue(std::string_view text, size_t maxDigits);
 
-}  // namespace printer
+}  // namespace destinations

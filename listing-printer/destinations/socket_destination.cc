@@ -23,7 +23,7 @@
 #include "os/system.h"
 #include "os/text.h"
 
-namespace printer {
+namespace destinations {
 namespace {
 
 constexpr std::string_view kSocketScheme = "socket://";
@@ -316,4 +316,4 @@ std::unique_ptr<Destination> openSocketDestination(std::string_view lpt1,
   return std::make_unique<SocketDestination>(parseSocket(lpt1), settings);
 }
 
-}  // namespace printer
+}  // namespace destinations

@@ -8,7 +8,7 @@
 #include "listing-printer/destinations/destination.h"
 #include "listing-printer/destinations/settings.h"
 
-namespace printer {
+namespace destinations {
 
 // True for LPT1 values with the socket:// scheme, in any letter case.
 bool isSocketDestination(std::string_view lpt1);
@@ -19,4 +19,4 @@ bool isSocketDestination(std::string_view lpt1);
 std::unique_ptr<Destination> openSocketDestination(std::string_view lpt1,
                                                    const Settings& settings);
 
-}  // namespace printer
+}  // namespace destinations

@@ -1,5 +1,5 @@
-// A printer of the test's own behind printer::Destination: each probe and each finish answers as
-// the test says, and the job's bytes are kept in memory.
+// A printer of the test's own behind destinations::Destination: each probe and each finish
+// answers as the test says, and the job's bytes are kept in memory.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-class FakeDestination final : public printer::Destination {
+class FakeDestination final : public destinations::Destination {
  public:
   // The answers of the probes and of the finishes, in order; past the last, the printer is there.
   FakeDestination(std::vector<bool> probeAnswers, std::vector<bool> finishAnswers)

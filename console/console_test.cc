@@ -1,3 +1,4 @@
+// Tests of the console's screen model: windows, the window-relative cursor, wrapping and scrolling.
 #include "console/console.h"
 
 #include <gtest/gtest.h>

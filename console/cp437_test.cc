@@ -1,3 +1,4 @@
+// Tests of code page 437 as Unicode, against glibc's own IBM437 table.
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>

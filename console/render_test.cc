@@ -1,3 +1,4 @@
+// Tests of the renderer: what a terminal emulator shows after the console's frames are drawn.
 #include "console/render.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of what a compiled terminfo entry tells of the terminal.
 #include "console/terminfo.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the job options and paper that a CUPS job gives the listing filter.
 #include "cups-filter/job_options.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the display box editor: typing, cursor keys and the grid it fills.
 #include "display-writer/box_editor.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the calculator program file written from the display grid.
 #include "display-writer/program_file.h"
 #include "tests/support/grid_fixture.h"
 #include "tests/support/test_files.h"

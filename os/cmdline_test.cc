@@ -1,3 +1,4 @@
+// Tests of the command line's parameters and the help and version options.
 #include "os/cmdline.h"
 
 #include <gtest/gtest.h>

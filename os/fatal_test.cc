@@ -1,3 +1,4 @@
+// Tests of the ways a program ends: exit codes, the fatal error report and its code location.
 #include "os/fatal.h"
 
 #include <fcntl.h>

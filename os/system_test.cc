@@ -1,3 +1,4 @@
+// Tests of the checked system calls that every program makes.
 #include "os/system.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the small text helpers: UTF-8 encoding and ASCII letter case.
 #include "os/text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the pages cairo draws: where the glyphs land and that none reaches the next line.
 #include "pclpreview/cairo_render.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// Tests of how an input is known: a printer stream, another file format, or an HP48 listing.
 #include "pclpreview/input_format.h"
 
 #include <cairo-pdf.h>

@@ -1,3 +1,4 @@
+// Tests of the DeskJet's text page layout: columns, lines, margins and page breaks.
 #include "pclpreview/page_layout.h"
 
 #include <gtest/gtest.h>

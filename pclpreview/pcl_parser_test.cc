@@ -1,3 +1,4 @@
+// Tests of the PCL parser: characters, control codes and escapes as the printer splits them.
 #include "pclpreview/pcl_parser.h"
 
 #include <gtest/gtest.h>

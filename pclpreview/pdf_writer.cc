@@ -1,3 +1,4 @@
+// Writes laid-out pages as PDF text operators with one embedded font subset and its ToUnicode map.
 #include "pclpreview/pdf_writer.h"
 
 #include <fontconfig/fontconfig.h>

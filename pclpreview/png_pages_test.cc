@@ -1,3 +1,4 @@
+// Tests of the grey PNG pages, read back with libpng.
 #include "pclpreview/png_pages.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the text view of a page, an overprinted cell read as the character it shows.
 #include "pclpreview/text_view.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The pages as files: PNG pages and page images drawn with cairo, PDFs by the PDF writer (or cairo).
+// The pages as files: PNG pages and page images drawn by cairo, PDFs by the PDF writer or cairo.
 #include "pclpreview/cairo_render.h"
 
 #include <cairo-ft.h>

@@ -60,18 +60,30 @@ std::string pixels(const std::string& pgm, int& width, int& height) {
 }
 
 // The largest difference between a pixel of `after` and the pixel of `before` at its place or up
-// to `shift` pixels beside it in its row.
+// to `shift` pixels beside it, above it or below it. With `shift`, a seam is no difference: a pixel
+// of `after` lighter than both pixels beside it and than `before`'s at its place, which is
+// anti-aliasing's shading where two glyphs meet across one pixel column.
 int largestDifference(const std::string& before, const std::string& after, int width, int shift) {
+  const int height = static_cast<int>(after.size() / static_cast<size_t>(width));
+  const auto at = [width](const std::string& image, int x, int y) {
+    return static_cast<int>(static_cast<uint8_t>(image[static_cast<size_t>(y * width + x)]));
+  };
   int largest = 0;
-  for (size_t i = 0; i < after.size(); ++i) {
-    const int x = static_cast<int>(i % static_cast<size_t>(width));
-    int nearest = 255;
-    for (int dx = -shift; dx <= shift; ++dx) {
-      if (x + dx < 0 || x + dx >= width) continue;
-      nearest = std::min(nearest, std::abs(static_cast<uint8_t>(after[i]) -
-                                           static_cast<uint8_t>(before[i + dx])));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int pixel = at(after, x, y);
+      if (shift > 0 && x > 0 && x + 1 < width && pixel > at(after, x - 1, y) &&
+          pixel > at(after, x + 1, y) && pixel > at(before, x, y))
+        continue;
+      int nearest = 255;
+      for (int dy = -shift; dy <= shift; ++dy) {
+        for (int dx = -shift; dx <= shift; ++dx) {
+          if (x + dx < 0 || x + dx >= width || y + dy < 0 || y + dy >= height) continue;
+          nearest = std::min(nearest, std::abs(pixel - at(before, x + dx, y + dy)));
+        }
+      }
+      largest = std::max(largest, nearest);
     }
-    largest = std::max(largest, nearest);
   }
   return largest;
 }
@@ -80,10 +92,13 @@ int largestDifference(const std::string& before, const std::string& after, int w
 // points: cairo brings a run of glyphs back onto its cells only every few glyphs, as the writer
 // does, but each at its own glyphs. Anti-aliasing then shades an edge pixel a few levels apart,
 // at most 16 of 255. At 300 dpi poppler puts a glyph of 12 points on whole pixels, and letter's
-// cells begin on pixel edges (a quarter inch and 0.1 inch a column), where those hundredths of a
-// point decide which pixel an edge falls in: there a glyph may stand one pixel beside cairo's.
+// cells begin on pixel edges (a quarter inch and 0.1 inch a column, 1/6 inch a line), where those
+// hundredths of a point decide which pixel an edge falls in: there a glyph's edge may stand one
+// pixel beside, above or below cairo's, and a junction of two glyphs may fall across one pixel
+// column, shaded as a seam in one page and not in the other (Debian 13's poppler, between the
+// cells of ─┘).
 constexpr int kMaxPixelDifference = 16;  // of 255, at 300 dpi
-// Columns: the paper, how many pixels a glyph may stand beside cairo's.
+// Columns: the paper, how many pixels a glyph may stand beside cairo's (seams allowed with it).
 struct PaperRow {
   Paper paper;
   int shift;

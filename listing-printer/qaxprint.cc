@@ -49,6 +49,7 @@ struct ListingPrinterState {
   bool authorMode = false;      // "+a": the author line and the trailer are printed
   bool keepHead = false;        // "+k": the listing's head is printed too
   bool listingFound = false;    // the file named by listingName could be opened
+  Listing found;                // the file the existence test opened, examined before the job
 };
 ListingPrinterState program;
 
@@ -131,11 +132,9 @@ void drawMainScreen() {
 
 // The existence test: the listing can be opened for reading and is a regular file. Its failures
 // are the answer, not errors. DOS could open only files here; Linux opens directories, FIFOs and
-// devices too, which are not found.
+// devices too, which are not found. The file found stays open until the job has examined it.
 bool listingOpens(const std::string& path) {
-  Listing listing;
-  if (!openRegularListing(path, listing)) return false;
-  return close(listing.fd) == 0 || errno == EINTR;
+  return openRegularListing(path, program.found);
 }
 
 // A name given as the file list shows it, extension included ("DEMO.APP"), that is not found with
@@ -251,11 +250,10 @@ std::string appendedFileNote() {
   console::writeLineEnd();
   console::setWindow(1, 10, 80, 23);
   console::clearWindow();
-  // The listing is looked at whole before the printer gets a byte.
-  Listing examined = openListingFile(program.listingPath);
-  refusePrinterFile(examined);
-  const ListingForm form = examineListing(examined);
-  closeListing(examined);
+  // The listing the existence test found is looked at whole before the printer gets a byte.
+  refusePrinterFile(program.found);
+  const ListingForm form = examineListing(program.found);
+  closeListing(program.found);
   if (form.form == TextForm::BinaryObject) refuseBinaryObject();
   if (form.blank) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.

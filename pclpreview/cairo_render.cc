@@ -44,20 +44,7 @@ cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int
 }
 
 cairo_font_face_t* findFont() {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
-  if (!pattern || !FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
-    os::fatalError(1, "fontconfig cannot look up fonts");
-  }
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  FcChar8* family = nullptr;
-  if (!match || FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
-      std::string(reinterpret_cast<char*>(family)) != kFontFamily) {
-    os::fatalError(1, std::string("the font ") + kFontFamily +
-                          " is not installed (Debian: fonts-dejavu-core)");
-  }
+  FcPattern* match = matchPageFont();
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
   FcPatternDestroy(match);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
@@ -210,8 +197,11 @@ std::string pngPagePath(const std::string& path, int number) {
   return stem + "-" + std::to_string(number) + ".png";
 }
 
-void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
-                     const PageGeometry& geometry) {
+namespace {
+
+// The output's fields as nothing is open yet.
+void startOutput(CairoOutput& out, ImageKind kind, const std::string& path,
+                 const PageGeometry& geometry) {
   out.kind = kind;
   out.path = path;
   out.geometry = geometry;
@@ -219,6 +209,13 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
   out.pdf = nullptr;
   out.face = nullptr;
   out.pngPages = 0;
+}
+
+}  // namespace
+
+void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
+                     const PageGeometry& geometry) {
+  startOutput(out, kind, path, geometry);
   if (kind == ImageKind::Pdf) {
     openPdfFile(out.document, path, geometry);
     return;
@@ -233,13 +230,7 @@ void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
 
 void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
                      PdfStream stream) {
-  out.kind = ImageKind::Pdf;
-  out.path = path;
-  out.geometry = geometry;
-  out.fd = -1;
-  out.pdf = nullptr;
-  out.face = nullptr;
-  out.pngPages = 0;
+  startOutput(out, ImageKind::Pdf, path, geometry);
   openPdfStream(out.document, path, geometry, std::move(stream));
 }
 

@@ -18,6 +18,7 @@
 #include "pclpreview/symbol_sets.h"
 #include "pclpreview/text_view.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/test_files.h"
 
 namespace pclpreview {
@@ -39,21 +40,8 @@ class CairoRender : public testing::Test {
   std::string dir_ = tempDir_.path();
 };
 
+using testsupport::asPdfToText;
 using testsupport::commandOutput;
-
-// The text view as pdftotext in fixed-pitch mode prints the PDF: every page ends with a form
-// feed, and column 0, 3.2 mm (1.26 columns) from the sheet's edge, comes out as one blank before
-// each line.
-std::string asPdfToText(const std::string& view) {
-  std::string out;
-  bool lineStart = true;
-  for (char c : view) {
-    if (lineStart && c != '\n' && c != '\f') out += " ";
-    out += c;
-    lineStart = c == '\n' || c == '\f';
-  }
-  return out + "\f";
-}
 
 TEST_F(CairoRender, PdfTextReadsAsTheTextView) {
   const std::string stream =

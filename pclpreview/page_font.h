@@ -2,6 +2,8 @@
 // drawings.
 #pragma once
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -36,5 +38,9 @@ constexpr double raiseOf(char32_t glyph) {
              ? kLowLineRaise
              : 0;
 }
+
+// DejaVu Sans Mono as fontconfig knows it; the caller destroys the pattern. A system without it
+// ends the program with a message that names the package.
+FcPattern* matchPageFont();
 
 }  // namespace pclpreview

@@ -154,20 +154,11 @@ void writeStream(PdfDocument& pdf, int number, std::string_view data, std::strin
 hb_blob_t* loadFont() {
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(PCLPREVIEW_FONT_FILE);
   if (blob) return blob;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
-  if (!pattern || !FcConfigSubstitute(nullptr, pattern, FcMatchPattern))
-    os::fatalError(1, "fontconfig cannot look up fonts");
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  FcChar8* family = nullptr;
+  FcPattern* match = matchPageFont();
   FcChar8* file = nullptr;
-  if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-      std::string(reinterpret_cast<char*>(family)) == kFontFamily &&
-      FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
     blob = hb_blob_create_from_file_or_fail(reinterpret_cast<char*>(file));
-  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(match);
   if (!blob)
     os::fatalError(1, std::string("the font ") + kFontFamily +
                           " is not installed (Debian: fonts-dejavu-core)");

@@ -11,11 +11,13 @@
 #include "pclpreview/cairo_render.h"
 #include "pclpreview/preview.h"
 #include "pclpreview/text_view.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/test_files.h"
 
 namespace pclpreview {
 namespace {
 
+using testsupport::asPdfToText;
 using testsupport::commandOutput;
 
 // A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a
@@ -132,20 +134,6 @@ TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
           << "page " << page;
     }
   }
-}
-
-// The text view as pdftotext in fixed-pitch mode prints the PDF: every page ends with a form
-// feed, and column 0, 3.2 mm (1.26 columns) from the sheet's edge, comes out as one blank before
-// each line.
-std::string asPdfToText(const std::string& view) {
-  std::string out;
-  bool lineStart = true;
-  for (char c : view) {
-    if (lineStart && c != '\n' && c != '\f') out += " ";
-    out += c;
-    lineStart = c == '\n' || c == '\f';
-  }
-  return out + "\f";
 }
 
 TEST_F(PdfWriter, TextReadsAsTheTextView) {

@@ -258,7 +258,9 @@ class CupsServer {
                   (folder_ / "cache").string() + "\nStateDir " + (folder_ / "state").string() +
                   "\nErrorLog " + (folder_ / "log/error_log").string() + "\nAccessLog " +
                   (folder_ / "log/access_log").string() + "\nPageLog " +
-                  (folder_ / "log/page_log").string() + "\n");
+                  (folder_ / "log/page_log").string() +
+                  // The printcap too: the system's own lists the machine's queues, not ours.
+                  "\nPrintcap " + (folder_ / "printcap").string() + "\n");
     writeFile(folder_ / "cupsd.conf",
               "Listen 127.0.0.1:" + std::to_string(port_) +
                   "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"

@@ -195,6 +195,7 @@ for entry in /usr/share/cups/*; do
 done
 ln -s /usr/share/cups/mime/* "$root"/usr/share/cups/mime/* "$cups/data/mime/"
 cups_port=$(free_port) || fatal "no free port"
+# Every file of the scheduler in its folder, the printcap too: the system's lists its own queues.
 cat >"$cups/cups-files.conf" <<CONF
 ServerRoot $cups
 ServerBin $cups/serverbin
@@ -206,6 +207,7 @@ StateDir $cups/state
 ErrorLog $cups/log/error_log
 AccessLog $cups/log/access_log
 PageLog $cups/log/page_log
+Printcap $cups/printcap
 CONF
 cat >"$cups/cupsd.conf" <<CONF
 Listen 127.0.0.1:$cups_port

@@ -3,7 +3,7 @@
 
 #include "os/text.h"
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -41,4 +41,4 @@ std::string fileNameFor(std::string_view variable) {
   return std::string(variable) + ".APP";
 }
 
-}  // namespace calclink
+}  // namespace calculator_link

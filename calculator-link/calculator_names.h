@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace calclink {
+namespace calculator_link {
 
 // Why the calculator would refuse `name` as a variable's name, in plain words; empty when it takes
 // it. A name starts with a letter and goes on with letters, digits and dots: blanks, operators,
@@ -21,4 +21,4 @@ std::string variableNameFor(std::string_view path);
 // unless it already ends so ("CLOCK" is "CLOCK.APP", "HELLO.APP" stays).
 std::string fileNameFor(std::string_view variable);
 
-}  // namespace calclink
+}  // namespace calculator_link

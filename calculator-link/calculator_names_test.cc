@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 TEST(CalculatorNames, TakesWhatTheCalculatorTakes) {
@@ -54,4 +54,4 @@ TEST(CalculatorNames, FilesAndVariables) {
 }
 
 }  // namespace
-}  // namespace calclink
+}  // namespace calculator_link

@@ -21,7 +21,7 @@
 #include "os/fatal.h"
 #include "os/system.h"
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 constexpr const char* kServerHint =
@@ -308,10 +308,10 @@ int runLink(Run& run) {
 }
 
 }  // namespace
-}  // namespace calclink
+}  // namespace calculator_link
 
 int main(int argc, char** argv) {
-  using namespace calclink;
+  using namespace calculator_link;
   os::setProgramName("hp48link");
   os::setDosReport(false);
   os::ignoreSigpipe();

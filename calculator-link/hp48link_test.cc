@@ -31,8 +31,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::readFile;
-using testsupport::writeFile;
+using support::readFile;
+using support::writeFile;
 
 constexpr std::chrono::seconds kLong(120);
 
@@ -191,7 +191,7 @@ class Hp48link : public ::testing::Test {
   }
 
   PtyPair pair_;
-  testsupport::TempDir tempDir_{"hp48link"};
+  support::TempDir tempDir_{"hp48link"};
   fs::path dir_ = tempDir_.path();
   fs::path pc_ = dir_ / "pc";          // this side's folder
   fs::path memory_ = dir_ / "memory";  // the calculator's variables, one file each
@@ -207,7 +207,7 @@ TEST_F(Hp48link, SendsEachFormByteForByte) {
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const std::pair<const char*, const char*> variables[] = {
       {"CLOCK.APP", "CLOCK"}, {"BINARY.APP", "BINARY"}, {"HELLO", "HELLO"}, {"BIG.APP", "BIG"}};
-  std::vector<std::string> lines = testsupport::splitLines(r.stdoutText, "\n");
+  std::vector<std::string> lines = support::splitLines(r.stdoutText, "\n");
   ASSERT_EQ(lines.size(), 4u) << r.stdoutText;
   for (size_t i = 0; i < 4; ++i) {
     const auto& [file, variable] = variables[i];
@@ -232,13 +232,13 @@ TEST_F(Hp48link, GetsEachFormByteForByte) {
   args.insert(args.end(), files.begin(), files.end());
   e2e::DetachedResult r = run(args);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(testsupport::splitLines(r.stdoutText, "\n").size(), 4u) << r.stdoutText;
+  EXPECT_EQ(support::splitLines(r.stdoutText, "\n").size(), 4u) << r.stdoutText;
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
     const std::string kept = name.ends_with(".APP") ? name : name + ".APP";
     EXPECT_EQ(readFile(pc_ / "out" / kept), readFile(memory_ / name));
   }
-  EXPECT_EQ(testsupport::directoryEntries(pc_ / "out"),
+  EXPECT_EQ(support::directoryEntries(pc_ / "out"),
             (std::set<std::string>{"BIG.APP", "BINARY.APP", "CLOCK.APP", "HELLO.APP"}));
 }
 
@@ -259,7 +259,7 @@ TEST_F(Hp48link, AFileOfThatNameIsKeptUnlessForced) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find("hp48link: the calculator cannot send NOSUCH"), std::string::npos)
       << r.stderrText;
-  EXPECT_EQ(testsupport::directoryEntries(pc_), std::set<std::string>{"PROG.APP"});
+  EXPECT_EQ(support::directoryEntries(pc_), std::set<std::string>{"PROG.APP"});
 }
 
 // --print: the fetched listing goes to qaxprint (the one beside hp48link), which prints the job
@@ -303,7 +303,7 @@ TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
     // Once a part of the file has come, the calculator goes.
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     while (!over && std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : testsupport::directoryEntries(pc_))
+      for (const std::string& name : support::directoryEntries(pc_))
         if (name.ends_with(".part") && fs::file_size(pc_ / name) > 20000) {
           server_->stop(SIGKILL);
           killed = true;
@@ -320,7 +320,7 @@ TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
   EXPECT_NE(r.stderrText.find("hp48link: the transfer of BIG.APP broke off after "),
             std::string::npos)
       << r.stderrText;
-  EXPECT_TRUE(testsupport::directoryEntries(pc_).empty());
+  EXPECT_TRUE(support::directoryEntries(pc_).empty());
 }
 
 TEST_F(Hp48link, CtrlCEndsTheTransferAndTheProgram) {
@@ -342,7 +342,7 @@ TEST_F(Hp48link, CtrlCEndsTheTransferAndTheProgram) {
   EXPECT_TRUE(s.terminalRestored());
   // The progress line gives way to the one that says why the program ended.
   EXPECT_EQ(s.rowText(1).substr(0, 36), "hp48link: stopped: 0 of 1 files kept") << s.screenText();
-  EXPECT_TRUE(testsupport::directoryEntries(pc_).empty());
+  EXPECT_TRUE(support::directoryEntries(pc_).empty());
 }
 
 TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
@@ -386,7 +386,7 @@ TEST_F(Hp48link, APortThatIsClosedToTheUser) {
                                                                      ~fs::perms::group_write);
   writeFile(pc_ / "HELLO", "x");
   e2e::RunOptions o = options({"send", "HELLO"});
-  testsupport::OrdinaryUser user;
+  support::OrdinaryUser user;
   ASSERT_TRUE(user.take(o.argv, (pc_ / "HELLO").string()));
   e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
   EXPECT_EQ(r.exitCode, 4);

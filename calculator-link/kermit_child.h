@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calclink {
+namespace calculator_link {
 
 // The descriptors the child finds: the script to read, the status channel and the packet log to
 // write, and from kFirstFileFd on the files it sends, in their order.
@@ -40,4 +40,4 @@ struct ChildResult {
 // signals stay blocked, for the caller's clean-up before it ends.
 ChildResult runKermit(const ChildRun& run, const ChildEvents& events);
 
-}  // namespace calclink
+}  // namespace calculator_link

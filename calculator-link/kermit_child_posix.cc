@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 // How long the child may take to end on SIGTERM before SIGKILL.
@@ -201,4 +201,4 @@ ChildResult runKermit(const ChildRun& run, const ChildEvents& events) {
   return result;
 }
 
-}  // namespace calclink
+}  // namespace calculator_link

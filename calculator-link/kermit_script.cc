@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 // Settings for the calculator's Kermit, each for a reason:
@@ -101,4 +101,4 @@ StatusLine parseStatusLine(std::string_view text) {
   return status;
 }
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calclink {
+namespace calculator_link {
 
 enum class Direction { Send, Get };
 
@@ -45,4 +45,4 @@ struct StatusLine {
 };
 StatusLine parseStatusLine(std::string_view line);
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 KermitPlan sendPlan() {
@@ -82,4 +82,4 @@ TEST(KermitScript, StatusLinesReadBack) {
 }
 
 }  // namespace
-}  // namespace calclink
+}  // namespace calculator_link

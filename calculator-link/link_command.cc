@@ -3,7 +3,7 @@
 
 #include "os/cmdline.h"
 
-namespace calclink {
+namespace calculator_link {
 
 const char* const kLinkHelp =
     "Usage: hp48link [OPTION]... send FILE... [--as NAME]\n"
@@ -154,4 +154,4 @@ ParsedCommand parseLinkCommand(const std::vector<std::string>& args, const char*
   return parsed;
 }
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calclink {
+namespace calculator_link {
 
 enum class Verb { Send, Get, Help, Version };
 
@@ -37,4 +37,4 @@ ParsedCommand parseLinkCommand(const std::vector<std::string>& args, const char*
 // The help text, lines of at most 79 columns.
 extern const char* const kLinkHelp;
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 TEST(LinkCommand, OptionsBeforeOrAfterTheVerb) {
@@ -75,4 +75,4 @@ TEST(LinkCommand, MistakesInPlainWords) {
 }
 
 }  // namespace
-}  // namespace calclink
+}  // namespace calculator_link

@@ -1,7 +1,7 @@
 // hp48link's exit codes, one for each failure a user meets.
 #pragma once
 
-namespace calclink {
+namespace calculator_link {
 
 constexpr int kExitDone = 0;            // every file went across
 constexpr int kExitBrokeOff = 1;        // a transfer broke off, or the calculator refused it
@@ -14,4 +14,4 @@ constexpr int kExitNoKermit = 7;        // C-Kermit is not installed
 constexpr int kExitLocalFile = 8;       // a file or folder on this side cannot be read or written
 constexpr int kExitNoPrinter = 9;       // --print: qaxprint cannot be started
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -1,7 +1,7 @@
 // Reads C-Kermit's packet log lines into a PacketTally.
 #include "calculator-link/packet_tally.h"
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 // The log shows a packet's Ctrl-A mark and its carriage return end in caret form.
@@ -71,4 +71,4 @@ void tallyPacketLine(PacketTally& tally, std::string_view line) {
   tally.bytes += decodedLength(data);
 }
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace calclink {
+namespace calculator_link {
 
 struct PacketTally {
   int checkLength = 3;          // the block check's characters in a data packet (its type)
@@ -22,4 +22,4 @@ struct PacketTally {
 // Ctrl-A mark and carriage return shown as "^A" and "^M".
 void tallyPacketLine(PacketTally& tally, std::string_view line);
 
-}  // namespace calclink
+}  // namespace calculator_link

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calclink {
+namespace calculator_link {
 namespace {
 
 TEST(PacketTally, AFileAsItGoes) {
@@ -55,4 +55,4 @@ TEST(PacketTally, ReceivedDataCountsTooAndNoiseIsIgnored) {
 }
 
 }  // namespace
-}  // namespace calclink
+}  // namespace calculator_link

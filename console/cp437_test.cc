@@ -19,7 +19,7 @@ std::string glyphUtf8(uint8_t byte) {
 TEST(Cp437, AgreesWithGlibcWhereGlibcShowsAGlyph) {
   int compared = 0;
   for (int byte = 0; byte < 256; ++byte) {
-    const std::string expected = testsupport::decodeByte("IBM437", static_cast<char>(byte));
+    const std::string expected = support::decodeByte("IBM437", static_cast<char>(byte));
     // glibc maps the control bytes to control characters; the PC shows glyphs for them.
     if (expected.empty() || static_cast<unsigned char>(expected[0]) < 0x20 || expected == "\x7f") {
       continue;

@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using console::CursorAddressing;
 using console::cursorAddressing;
-using testsupport::readFile;
-using testsupport::writeFile;
+using support::readFile;
+using support::writeFile;
 
 // Entries compiled by ncurses' own tic: one that places its cursor, a printing terminal without
 // cup, one whose cup is cancelled, and one whose numbers need the 32-bit format.
@@ -43,7 +43,7 @@ class Terminfo : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  testsupport::TempDir tempDir_{"terminfo_test"};
+  support::TempDir tempDir_{"terminfo_test"};
   fs::path dir_ = tempDir_.path();
   fs::path compiled_ = dir_ / "compiled";
 };

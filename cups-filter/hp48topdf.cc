@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "cups-filter/job_options.h"
-#include "listing-printer/listing_file.h"
-#include "listing-printer/listing_input.h"
-#include "listing-printer/listing_job.h"
-#include "listing-printer/listing_text.h"
-#include "listing-printer/stream_sink.h"
+#include "listing/listing_file.h"
+#include "listing/listing_input.h"
+#include "listing/listing_job.h"
+#include "listing/listing_text.h"
+#include "listing/stream_sink.h"
 #include "os/cmdline.h"
 #include "os/fatal.h"
 #include "os/system.h"
-#include "pclpreview/input_format.h"
-#include "pclpreview/paper.h"
-#include "pclpreview/pdf_writer.h"
-#include "pclpreview/preview.h"
+#include "pages/input_format.h"
+#include "pages/paper.h"
+#include "pages/pdf_writer.h"
+#include "pages/preview.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void tell(std::string_view level, const std::string& message) {
 std::vector<uint8_t> firstBytes(const listing::Listing& input) {
   std::vector<uint8_t> head;
   listing::ListingReader reader(input.fd, input.path);
-  while (head.size() < pclpreview::kSignatureBytes && !reader.atFileEnd())
+  while (head.size() < pages::kSignatureBytes && !reader.atFileEnd())
     head.push_back(reader.readChar());
   return head;
 }
@@ -72,60 +72,60 @@ std::vector<uint8_t> firstBytes(const listing::Listing& input) {
 // that neither the stream nor the pages are ever held whole.
 class LayoutSink final : public listing::ByteSink {
  public:
-  LayoutSink(pclpreview::LayoutRun& run, const pclpreview::PageSink& pages)
+  LayoutSink(pages::LayoutRun& run, const pages::PageSink& pages)
       : run_(run), pages_(pages) {}
   void write(std::string_view bytes, os::CodeLocation) override {
     held_ += bytes;
     if (held_.size() >= kPieceSize) flush();
   }
   void flush() {
-    pclpreview::feedLayoutRun(
+    pages::feedLayoutRun(
         run_, {reinterpret_cast<const uint8_t*>(held_.data()), held_.size()}, pages_);
     held_.clear();
   }
 
  private:
   static constexpr size_t kPieceSize = 64 * 1024;  // a job makes a write per glyph
-  pclpreview::LayoutRun& run_;       // the parser and the page layout
-  const pclpreview::PageSink& pages_;  // where the pages that end go
+  pages::LayoutRun& run_;       // the parser and the page layout
+  const pages::PageSink& pages_;  // where the pages that end go
   std::string held_;                 // bytes not yet laid out
 };
 
 // The listing's PCL stream drawn as PDF pages onto standard output.
 [[noreturn]] void printListing(listing::Listing& input, const cups_filter::FilterJob& job,
-                               pclpreview::Paper paper) {
+                               pages::Paper paper) {
   input.form = listing::examineListing(input);
   if (input.form.form == listing::TextForm::BinaryObject)
     fail("the document is " + std::string(listing::kBinaryObject) + ": " +
          std::string(listing::kBinaryObjectHint));
   // A file of another kind that CUPS took for a listing by its name (a PDF named .app).
-  const std::string_view foreign = pclpreview::foreignFormat(firstBytes(input));
+  const std::string_view foreign = pages::foreignFormat(firstBytes(input));
   if (!foreign.empty()) fail("the document is " + std::string(foreign) + ", not an HP48 listing");
 
   // The PDF goes to the next filter in large writes.
   listing::FileSink output(STDOUT_FILENO, "standard output");
-  pclpreview::PdfDocument pdf;
-  pclpreview::openPdfStream(pdf, "standard output", pclpreview::geometryFor(paper),
+  pages::PdfDocument pdf;
+  pages::openPdfStream(pdf, "standard output", pages::geometryFor(paper),
                             [&output](std::span<const unsigned char> bytes) {
                               output.write({reinterpret_cast<const char*>(bytes.data()),
                                             bytes.size()});
                             });
   // The error lines' prefix is the program's name in messages; the PDF names the program alone.
   pdf.creator = kName;
-  const pclpreview::PageSink pages = [&pdf](const pclpreview::Page& page) {
-    pclpreview::writePdfPage(pdf, page);
+  const pages::PageSink pages = [&pdf](const pages::Page& page) {
+    pages::writePdfPage(pdf, page);
   };
-  const pclpreview::LayoutRunPtr run = pclpreview::startLayoutRun(pdf.geometry);
+  const pages::LayoutRunPtr run = pages::startLayoutRun(pdf.geometry);
   LayoutSink stream(*run, pages);
   const listing::TranslationReport report =
       listing::writeListingJob(stream, input, job.settings);
   stream.flush();
-  const pclpreview::StreamStats stats = pclpreview::finishLayoutRun(*run, pages);
+  const pages::StreamStats stats = pages::finishLayoutRun(*run, pages);
   if (report.head == listing::HeadResult::Missing)
     tell("INFO", listing::missingHeadNote("is printed"));
   if (report.unprintable > 0)
     tell("WARNING", listing::unprintableNote(report.unprintable, "printed"));
-  pclpreview::closePdf(pdf);
+  pages::closePdf(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
   os::exitProgram(0);
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
   const char* ppd = std::getenv("PPD");
   const cups_filter::FilterJob job = cups_filter::readJobOptions(argv[5], ppd ? ppd : "");
   if (!job.problem.empty()) fail(job.problem);
-  const pclpreview::Paper paper =
-      job.paper.value_or(pclpreview::defaultPaper());
+  const pages::Paper paper =
+      job.paper.value_or(pages::defaultPaper());
   listing::Listing input = listing::openListingInput(argc == 7 ? argv[6] : "");
   struct stat output;
   if (fstat(STDOUT_FILENO, &output) == 0)

@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::readFile;
-using testsupport::splitLines;
-using testsupport::writeFile;
+using support::readFile;
+using support::splitLines;
+using support::writeFile;
 
 constexpr std::chrono::seconds kLong(30);
 
@@ -91,9 +91,9 @@ class Hp48topdf : public ::testing::Test {
     return run("pclpreview", {"--text", "--paper=" + paper, "stream.pcl"}).stdoutText + "\f";
   }
 
-  void TearDown() override { EXPECT_TRUE(testsupport::directoryEntries(tmp_).empty()); }
+  void TearDown() override { EXPECT_TRUE(support::directoryEntries(tmp_).empty()); }
 
-  testsupport::TempDir tempDir_{"hp48topdf"};
+  support::TempDir tempDir_{"hp48topdf"};
   fs::path dir_ = tempDir_.path();
   fs::path tmp_ = [this] {
     fs::create_directory(dir_ / "tmp");
@@ -117,8 +117,8 @@ TEST_F(Hp48topdf, PagesAsPclpreviewShowsQaxprintsJob) {
       {"hp48-author hp48-keep-head=yes media=a4", {"-a", "-k"}, "A4",
        "Page size:       595.276 x 841.89 pts (A4)"},
   };
-  std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
-  for (const fs::path& p : testsupport::listingsIn(fs::path(DATA_DIR) / "forms"))
+  std::vector<fs::path> listings = support::listingsIn(DATA_DIR);
+  for (const fs::path& p : support::listingsIn(fs::path(DATA_DIR) / "forms"))
     if (p.filename() != "BINARY.APP") listings.push_back(p);
   listings.push_back(fs::path(EXAMPLES_DIR) / "DEMO.APP");
   for (const fs::path& listing : listings) {
@@ -258,7 +258,7 @@ TEST_F(Hp48topdf, ATmpdirThatTakesNoFileFailsOnlyAPipedJobAndWithOne) {
       {"a TMPDIR the user may not write to", Tmpdir::Closed},
       {"a read-only TMPDIR", Tmpdir::ReadOnly},
   };
-  testsupport::OrdinaryUser user;
+  support::OrdinaryUser user;
   for (const Case& c : cases) {
     for (const bool piped : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (piped ? ", the listing on a pipe" : ", in a file"));

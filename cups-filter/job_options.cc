@@ -13,7 +13,7 @@ namespace cups_filter {
 
 namespace {
 
-using pclpreview::Paper;
+using pages::Paper;
 
 // The job's options by name in small letters, as CUPS writes them into the filter's fifth
 // argument: "name=value" with the value bare, quoted ('...' or "...") or a collection ({...}),

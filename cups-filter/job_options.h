@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "listing-printer/listing_job.h"
-#include "pclpreview/page_layout.h"
-#include "pclpreview/paper.h"
+#include "listing/listing_job.h"
+#include "pages/page_layout.h"
+#include "pages/paper.h"
 
 namespace cups_filter {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kKeepHeadOption = "hp48-keep-head";  // qaxprint's +k
 
 struct FilterJob {
   listing::JobSettings settings;  // the author line and trailer, the head
-  std::optional<pclpreview::Paper> paper;  // the job's or the queue's paper, when A4 or letter
+  std::optional<pages::Paper> paper;  // the job's or the queue's paper, when A4 or letter
   std::string problem;  // "" or why the options cannot be followed (a value that is no yes or no)
 };
 
@@ -27,6 +27,6 @@ struct FilterJob {
 FilterJob readJobOptions(const std::string& options, const std::string& ppdPath);
 
 // The job's PageSize or media, or the PPD's size, is read by the one rule for media names.
-using pclpreview::paperForMedia;
+using pages::paperForMedia;
 
 }  // namespace cups_filter

@@ -10,7 +10,7 @@
 namespace cups_filter {
 namespace {
 
-using pclpreview::Paper;
+using pages::Paper;
 
 TEST(PaperForMedia, NamesOfEveryKindForBothSheetsAndNoneForOthers) {
   struct Case {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "cups-filter/job_options.h"
-#include "listing-printer/destinations/ipp_destination.h"
-#include "pclpreview/paper.h"
+#include "destinations/ipp_destination.h"
+#include "pages/paper.h"
 
 namespace {
 
-using pclpreview::Paper;
+using pages::Paper;
 
 // Columns: the media name, the paper it stands for (none: the system's paper).
 struct MediaRow {
@@ -41,7 +41,7 @@ TEST(MediaNames, TheFilterAndAnIppPrinterChooseTheSamePaper) {
     const Paper expected = row.paper.value_or(Paper::Letter);
     const cups_filter::FilterJob job =
         cups_filter::readJobOptions(std::string("media=") + row.name, "");
-    EXPECT_EQ(job.paper.value_or(pclpreview::defaultPaper()), expected);
+    EXPECT_EQ(job.paper.value_or(pages::defaultPaper()), expected);
     ipp_t* attrs = ippNew();
     ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "media-default", nullptr, row.name);
     EXPECT_EQ(destinations::paperOfPrinter(attrs), expected);

@@ -18,12 +18,12 @@ namespace {
 
 using display_writer::gridWith;
 using display_writer::Placement;
-using testsupport::directoryEntries;
-using testsupport::readFile;
+using support::directoryEntries;
+using support::readFile;
 
 class ProgramFileTest : public ::testing::Test {
  protected:
-  testsupport::TempDir tempDir_{"program_file_test"};
+  support::TempDir tempDir_{"program_file_test"};
   std::string dir_ = tempDir_.path();
 };
 

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "os/text.h"
 
-namespace listing {
+namespace listing_printer {
 namespace {
 
 constexpr int kNamesPerRow = 4;
@@ -66,4 +66,4 @@ void listApplicationFiles() {
   console::setWindow(1, 1, 80, 13);
 }
 
-}  // namespace listing
+}  // namespace listing_printer

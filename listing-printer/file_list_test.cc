@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh directory that is the current one while the test runs.
-class InTempDir : public testsupport::InFreshDirectory {
+class InTempDir : public support::InFreshDirectory {
  protected:
   InTempDir() : InFreshDirectory("file_list_test") {}
   void SetUp() override {
@@ -78,7 +78,7 @@ TEST_F(InTempDir, NoApplicationFileBlinksTheMessage) {
   touch("APP");
   fs::create_directory("SUB.APP");
   touch(".HIDDEN.APP");
-  listing::listApplicationFiles();
+  listing_printer::listApplicationFiles();
   expectHeaderAndWindow();
   EXPECT_EQ(screenRow(16), std::string(80, ' '));
   std::string message = "No existings applikations-files in the current path !";
@@ -131,7 +131,7 @@ TEST_F(InTempDir, NamesFourToARowAsOnDisk) {
         fs::create_directory(f);
     }
     console::setUpDetached();
-    listing::listApplicationFiles();
+    listing_printer::listApplicationFiles();
     expectHeaderAndWindow();
     std::vector<std::string> order = directoryOrder(c.listed);
     ASSERT_EQ(order.size(), c.listed.size());
@@ -142,7 +142,7 @@ TEST_F(InTempDir, NamesFourToARowAsOnDisk) {
 
 TEST_F(InTempDir, ExtensionsStandInFixedColumns) {
   for (const char* f : {"A.APP", "BCDEFGHI.APP", "JK.APP", "LMN.APP"}) touch(f);
-  listing::listApplicationFiles();
+  listing_printer::listApplicationFiles();
   std::string row = screenRow(16);
   for (int col : {9, 26, 43, 60}) EXPECT_EQ(row.substr(col - 1, 4), ".APP") << col;
   EXPECT_EQ(row.substr(68), std::string(12, ' '));
@@ -164,7 +164,7 @@ TEST_F(InTempDir, ManyNamesScrollOnlyTheNameRows) {
       names.insert(name);
     }
     console::setUpDetached();
-    listing::listApplicationFiles();
+    listing_printer::listApplicationFiles();
     expectHeaderAndWindow();
     std::vector<std::string> order = directoryOrder(names);
     std::vector<std::string> rows;

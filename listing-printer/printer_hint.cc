@@ -5,7 +5,7 @@
 #include <iterator>
 #include <span>
 
-namespace listing {
+namespace listing_printer {
 namespace {
 
 constexpr std::string_view kLead = "LPT1 = ";
@@ -98,4 +98,4 @@ std::string notConnectedLine(std::string_view destination, std::string_view reas
   return line;
 }
 
-}  // namespace listing
+}  // namespace listing_printer

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace listing {
+namespace listing_printer {
 
 // "LPT1 = /dev/lp0: no such device; set LPT1, see man qaxprint". A line longer than `width` gets
 // a file path shortened in its middle ("/home/som.../out.pcl"), keeping at least its first and last
@@ -23,4 +23,4 @@ std::string notConnectedLine(std::string_view destination, std::string_view reas
 // them, `width` characters in all ("..." alone below 4).
 std::string shortenInTheMiddle(std::string_view text, size_t width);
 
-}  // namespace listing
+}  // namespace listing_printer

@@ -7,8 +7,8 @@
 
 namespace {
 
-using listing::notConnectedLine;
-using listing::shortenInTheMiddle;
+using listing_printer::notConnectedLine;
+using listing_printer::shortenInTheMiddle;
 
 TEST(PrinterHint, ShortenInTheMiddle) {
   // Columns: the text, the width, what is left of it.

@@ -8,7 +8,7 @@
 #include "listing-printer/printer_hint.h"
 #include "os/fatal.h"
 
-namespace listing {
+namespace listing_printer {
 namespace {
 
 constexpr int kPollMs = 50;  // between two looks at the keyboard while the operator prompt waits
@@ -107,4 +107,4 @@ void leaveProgram(int exitCode, std::string_view note) {
   os::exitProgram(exitCode, note);
 }
 
-}  // namespace listing
+}  // namespace listing_printer

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "listing-printer/destinations/destination.h"
+#include "destinations/destination.h"
 
-namespace listing {
+namespace listing_printer {
 
 // Sends one blank; while the printer refuses it, shows the operator prompt in the window of rows
 // 10 to 23, with a line on where the printer was looked for and why it is not there, and waits for
@@ -27,4 +27,4 @@ void showJobAtThePrinter(std::string_view state, int waitedSeconds);
 // error once the terminal is given back.
 [[noreturn]] void leaveProgram(int exitCode, std::string_view note = {});
 
-}  // namespace listing
+}  // namespace listing_printer

@@ -39,16 +39,16 @@ const LoopRow loopRows[] = {
 static_assert(std::size(loopRows) == 8);
 
 // The child's printer, whose count is told on the way out, whichever way the child leaves.
-const testsupport::FakeDestination* childPrinter = nullptr;
+const support::FakeDestination* childPrinter = nullptr;
 
 // In the child: the job's ends as qaxprint runs them; the count goes to standard error last.
 [[noreturn]] void runJob(const LoopRow& row) {
   console::setUpDetached(row.keys);
-  testsupport::FakeDestination printer(row.probes, row.finishes);
+  support::FakeDestination printer(row.probes, row.finishes);
   childPrinter = &printer;
   std::atexit([] { std::fprintf(stderr, "sent %d\n", childPrinter->sends()); });
-  listing::probePrinter(printer);
-  listing::finishJob(printer);
+  listing_printer::probePrinter(printer);
+  listing_printer::finishJob(printer);
   std::exit(0);
 }
 

@@ -12,22 +12,25 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "listing-printer/destinations/destination.h"
+#include "destinations/destination.h"
 #include "listing-printer/file_list.h"
-#include "listing-printer/listing_file.h"
-#include "listing-printer/listing_input.h"
-#include "listing-printer/listing_job.h"
-#include "listing-printer/listing_text.h"
+#include "listing/listing_file.h"
+#include "listing/listing_input.h"
+#include "listing/listing_job.h"
+#include "listing/listing_text.h"
 #include "listing-printer/printer_job.h"
-#include "listing-printer/translate.h"
+#include "listing/translate.h"
 #include "os/cmdline.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/system.h"
 #include "os/text.h"
 
-namespace listing {
+namespace listing_printer {
 namespace {
+
+using listing::Listing;
+using listing::TranslationReport;
 
 constexpr size_t kTypedNameCapacity = 25;       // the prompt's field
 constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path as the parameter
@@ -146,7 +149,7 @@ void tryNameWithItsExtension() {
   if (name.size() <= kExtension.size() || !os::endsWithIgnoringCase(name, kExtension)) return;
   std::string stem = name.substr(0, name.size() - kExtension.size());
   if (stem.ends_with('/')) return;
-  std::string path = resolveListingPath(stem);
+  std::string path = listing::resolveListingPath(stem);
   if (!listingOpens(path)) return;
   program.listingName = stem;
   program.listingPath = path;
@@ -169,7 +172,7 @@ void askListingName() {
     }
     if (program.listingName.empty()) leaveProgram(3);
 
-    program.listingPath = resolveListingPath(program.listingName);
+    program.listingPath = listing::resolveListingPath(program.listingName);
     program.listingFound = listingOpens(program.listingPath);
     if (!program.listingFound) tryNameWithItsExtension();
     if (program.listingFound) return;
@@ -205,8 +208,8 @@ void showNote(const std::string& note, bool warning) {
 // A binary calculator object holds no listing: it is refused before a sheet is used.
 void refuseBinaryObject() {
   os::fatalIoError(os::kInvalidData,
-                   "cannot print " + program.listingPath + ": it is " + std::string(kBinaryObject),
-                   0, os::codeLocation(), std::string(kBinaryObjectHint));
+                   "cannot print " + program.listingPath + ": it is " + std::string(listing::kBinaryObject),
+                   0, os::codeLocation(), std::string(listing::kBinaryObjectHint));
 }
 
 // A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
@@ -252,9 +255,9 @@ std::string appendedFileNote() {
   console::clearWindow();
   // The listing the existence test found is looked at whole before the printer gets a byte.
   refusePrinterFile(program.found);
-  const ListingForm form = examineListing(program.found);
+  const listing::ListingForm form = examineListing(program.found);
   closeListing(program.found);
-  if (form.form == TextForm::BinaryObject) refuseBinaryObject();
+  if (form.form == listing::TextForm::BinaryObject) refuseBinaryObject();
   if (form.blank) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = program.listingPath;
@@ -274,22 +277,22 @@ std::string appendedFileNote() {
   // another file after the operator prompt. The probe's blank stands in the first column.
   Listing listing;
   const auto openAgain = [&listing, &form]() -> const Listing& {
-    listing = openListingFile(program.listingPath);
+    listing = listing::openListingFile(program.listingPath);
     refusePrinterFile(listing);
     listing.form = form;
     return listing;
   };
   writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {
-                    if (report.head == HeadResult::Missing) {
-                      std::string note = missingHeadNote("was printed");
+                    if (report.head == listing::HeadResult::Missing) {
+                      std::string note = listing::missingHeadNote("was printed");
                       note[0] = 'N';  // the screen's sentence begins with a capital
                       showNote(note, true);
                     }
                     if (report.unprintable > 0)
-                      showNote(unprintableNote(report.unprintable, "printed"), false);
+                      showNote(listing::unprintableNote(report.unprintable, "printed"), false);
                     if (report.strayBytes > 0)
-                      showNote(strayBytesNote(report.strayBytes, "printed"), false);
+                      showNote(listing::strayBytesNote(report.strayBytes, "printed"), false);
                     console::flush();
                   });
   closeListing(listing);
@@ -300,7 +303,7 @@ std::string appendedFileNote() {
 }
 
 }  // namespace
-}  // namespace listing
+}  // namespace listing_printer
 
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
@@ -310,12 +313,12 @@ int main(int argc, char** argv) {
     os::exitProgram(0);
   }
   console::setUp();
-  destinations::openPrinter(console::flush, listing::showJobAtThePrinter);
-  listing::parseOptions(argc, argv);
-  listing::drawMainScreen();
+  destinations::openPrinter(console::flush, listing_printer::showJobAtThePrinter);
+  listing_printer::parseOptions(argc, argv);
+  listing_printer::drawMainScreen();
   // A printer on the network may keep its first look waiting: the screen is up before it.
   console::flush();
   destinations::destination().lookAtStart();
-  listing::askListingName();
-  listing::printJob();
+  listing_printer::askListingName();
+  listing_printer::printJob();
 }

@@ -32,7 +32,7 @@ TEST(DosError, MapsSystemErrorsByKindOfOperation) {
 }
 
 TEST(DosError, MissingDirectoryIsPathNotFound) {
-  const testsupport::TempDir temp("doserror");
+  const support::TempDir temp("doserror");
   const std::string dir = temp.path();
   std::string existing = dir + "/absent.txt";
   std::string missing = dir + "/nodir/absent.txt";

@@ -57,7 +57,7 @@ TEST(FatalIoError, CleanupHookRunsFirst) {
 // given the terminal back; standard output gets no DOS report.
 TEST(FatalError, RestoresFirstThenNamesTheProgramAndEndsWithTheCode) {
   // The death test's child writes to files that the parent then reads.
-  testsupport::TempDir dir("fatal_test");
+  support::TempDir dir("fatal_test");
   const std::string outPath = (dir.path() / "stdout").string();
   const std::string errPath = (dir.path() / "stderr").string();
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -72,8 +72,8 @@ TEST(FatalError, RestoresFirstThenNamesTheProgramAndEndsWithTheCode) {
         os::fatalError(7, "the font X is not installed\nsecond line");
       },
       testing::ExitedWithCode(7), "");
-  EXPECT_EQ(testsupport::readFile(outPath), "");
-  EXPECT_EQ(testsupport::readFile(errPath),
+  EXPECT_EQ(support::readFile(outPath), "");
+  EXPECT_EQ(support::readFile(errPath),
             "restored\ntester: the font X is not installed\nsecond line\n");
   close(out);
   close(err);

@@ -29,7 +29,7 @@ void countInterruption(int) { ++interruptions; }
 // A FIFO's open waits for the other end; signals that come meanwhile, with no SA_RESTART, make
 // each open(2) fail with EINTR. The open is made again until the writer comes.
 TEST(OpenRetrying, OpensThroughSignalsThatInterruptIt) {
-  testsupport::TempDir dir("system_test");
+  support::TempDir dir("system_test");
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct sigaction action = {};
@@ -79,7 +79,7 @@ TEST(IgnoreSigpipe, WriteToAPipeWithoutReaderFailsInsteadOfEndingTheProgram) {
 }
 
 TEST(IgnoreSigxfsz, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
-  testsupport::TempDir dir("system_test");
+  support::TempDir dir("system_test");
   const std::string path = (dir.path() / "limited").string();
   EXPECT_EXIT(
       {

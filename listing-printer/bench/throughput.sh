@@ -19,7 +19,7 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &
   cat "$work/build.log" >&2
   exit 1
 }
-driver=$build/listing-printer/translate_driver
+driver=$build/listing/translate_driver
 
 seconds() {  # seconds of wall-clock time the command takes
   /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null

@@ -449,7 +449,7 @@ TEST(ConsoleE2e, AHungUpTerminalEndsTheProgram) {
     s.hangUp();
     EXPECT_EQ(s.waitExit(), row.exitCode) << what << "\n" << s.stderrText();
     if (row.exitCode == 161) {
-      EXPECT_TRUE(testsupport::isFatalReport(s.stdoutText(), 161)) << what;
+      EXPECT_TRUE(support::isFatalReport(s.stdoutText(), 161)) << what;
       EXPECT_NE(s.stderrText().find("/dev/tty"), std::string::npos) << what << s.stderrText();
     }
   }
@@ -470,7 +470,7 @@ TEST(ConsoleE2e, AHangUpLetsWorkFinishWhenSwitchedOn) {
       {"hangup-ends", false, 128 + SIGHUP},
       {"hangup-ends", true, 161},  // the break check reads the hung-up terminal: a read fault
   };
-  testsupport::TempDir folder("console_e2e");
+  support::TempDir folder("console_e2e");
   const std::string done = (folder.path() / "done").string();
   for (const Row& row : rows) {
     const std::string what = std::string(row.step) + (row.ignoredByShell ? " under a shell" : "");
@@ -487,7 +487,7 @@ TEST(ConsoleE2e, AHangUpLetsWorkFinishWhenSwitchedOn) {
     if (row.exitCode == 0) {
       // Still at work after the hang-up: it ends only once its work is done.
       EXPECT_EQ(s.waitExit(milliseconds(300)), -1) << what << s.stderrText();
-      testsupport::writeFile(done, "");
+      support::writeFile(done, "");
     }
     EXPECT_EQ(s.waitExit(), row.exitCode) << what << "\n" << s.stderrText();
     if (row.exitCode == 0) {
@@ -538,7 +538,7 @@ TEST(ConsoleE2e, WithoutATerminalSaysSoInOneLine) {
 
 // The programs name themselves in that line, before they touch the printer or any file.
 TEST(ConsoleE2e, ProgramsWithoutATerminalNameThemselves) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/null"));
   for (const std::string name : {"qaxprint", "lcdpage"}) {
     RunOptions o;
     o.argv = {programPath(name), "NAME"};
@@ -555,10 +555,10 @@ TEST(ConsoleE2e, ProgramsWithoutATerminalNameThemselves) {
 // before the printer or any file is touched. A type terminfo does not know is taken as an ANSI
 // terminal, as the emulators without an entry on this machine are.
 TEST(ConsoleE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
-  testsupport::TempDir dir("console_e2e_term");
+  ASSERT_TRUE(support::isCharacterDevice("/dev/null"));
+  support::TempDir dir("console_e2e_term");
   const std::string folder = dir.path().string();
-  testsupport::writeFile(dir.path() / "entry.src",
+  support::writeFile(dir.path() / "entry.src",
                          "hp48-glass|a glass teletype,\n\tam, cols#80,\n");
   const bool tic = std::system(("tic -o '" + folder + "' '" + folder +
                                 "/entry.src' >/dev/null 2>&1").c_str()) == 0;

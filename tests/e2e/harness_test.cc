@@ -15,7 +15,7 @@ namespace {
 // The scripts write to /dev/tty: it must be the terminal device, so that their redirections open
 // it and create or cut nothing.
 RunOptions shell(const std::string& script) {
-  EXPECT_TRUE(testsupport::isCharacterDevice("/dev/tty"));
+  EXPECT_TRUE(support::isCharacterDevice("/dev/tty"));
   RunOptions options;
   options.argv = {"/bin/sh", "-c", script};
   return options;
@@ -137,18 +137,18 @@ TEST(Harness, SetsTheEnvironment) {
 }
 
 TEST(Harness, TakesStandardInputFromAFileAndWritesStandardOutputToOne) {
-  const testsupport::TempDir temp("e2e-harness");
+  const support::TempDir temp("e2e-harness");
   const std::string dir = temp.path();
   const std::string in = dir + "/in.txt";
   const std::string out = dir + "/out.txt";
-  testsupport::writeFile(in, "line one\nline two\n");
+  support::writeFile(in, "line one\nline two\n");
   RunOptions options = shell("tr a-z A-Z; pwd >&2");
   options.stdinPath = in;
   options.stdoutPath = out;
   options.cwd = dir;
   Session s(options);
   ASSERT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(testsupport::readFile(out), "LINE ONE\nLINE TWO\n");
+  EXPECT_EQ(support::readFile(out), "LINE ONE\nLINE TWO\n");
   EXPECT_EQ(s.stdoutText(), "");
   EXPECT_EQ(s.stderrText(), dir + "\n");
 }
@@ -156,7 +156,7 @@ TEST(Harness, TakesStandardInputFromAFileAndWritesStandardOutputToOne) {
 // Standard streams under /dev are devices opened as they are; any other path there is refused
 // before the program starts, and nothing is created in its place.
 TEST(Harness, StandardStreamsUnderDevMustBeDevices) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/null"));
   RunOptions toNull = shell("echo gone");
   toNull.stdoutPath = "/dev/null";
   Session s(toNull);

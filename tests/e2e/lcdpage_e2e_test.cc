@@ -21,10 +21,10 @@
 
 namespace {
 
-using testsupport::directoryEntries;
-using testsupport::isFatalReport;
-using testsupport::readFile;
-using testsupport::writeFile;
+using support::directoryEntries;
+using support::isFatalReport;
+using support::readFile;
+using support::writeFile;
 
 const std::string kTopBorder = "╔" + [] {
   std::string s;
@@ -57,9 +57,9 @@ class LcdpageTest : public ::testing::Test {
     return options;
   }
 
-  testsupport::TempDir tempDir_{"lcdpage_e2e"};
+  support::TempDir tempDir_{"lcdpage_e2e"};
   std::string dir_ = tempDir_.path();
-  testsupport::OrdinaryUser ordinaryUser_;  // runs the program where permissions apply
+  support::OrdinaryUser ordinaryUser_;  // runs the program where permissions apply
 };
 
 TEST_F(LcdpageTest, OneParameterLayoutAndTheEmptyBox) {
@@ -627,7 +627,7 @@ TEST_F(LcdpageTest, ADanglingLinkCreatesItsTarget) {
 // mount namespace of the program's own (and a user namespace where the test is not root).
 TEST_F(LcdpageTest, AFullDiskIsError101AndKeepsTheEarlierFile) {
   std::string prefix;
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));  // what fills the disk
+  ASSERT_TRUE(support::isCharacterDevice("/dev/zero"));  // what fills the disk
   // What unshare says when it cannot goes to a file of the test, not to a device.
   const std::string quiet = " 2>" + dir_ + "/unshare.err";
   if (std::system(("unshare -rm true" + quiet).c_str()) == 0)

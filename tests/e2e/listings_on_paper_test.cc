@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testsupport::readFile;
-using testsupport::splitLines;
+using support::readFile;
+using support::splitLines;
 
 constexpr std::chrono::seconds kLong(30);
 
@@ -107,7 +107,7 @@ class Listings : public testing::Test {
     return r;
   }
 
-  testsupport::TempDir tempDir_{"listings_on_paper"};
+  support::TempDir tempDir_{"listings_on_paper"};
   fs::path dir_ = tempDir_.path();
 };
 
@@ -145,14 +145,14 @@ void Listings::expectOnPaper(const fs::path& file) {
 }
 
 TEST_F(Listings, ProjectListingsOnPaper) {
-  const std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
+  const std::vector<fs::path> listings = support::listingsIn(DATA_DIR);
   ASSERT_GE(listings.size(), 3u) << DATA_DIR;
   for (const fs::path& file : listings) expectOnPaper(file);
 }
 
 // The listings the README's examples print, as they ship.
 TEST_F(Listings, ExampleListingsOnPaper) {
-  const std::vector<fs::path> listings = testsupport::listingsIn(EXAMPLES_DIR);
+  const std::vector<fs::path> listings = support::listingsIn(EXAMPLES_DIR);
   ASSERT_GE(listings.size(), 2u) << EXAMPLES_DIR;
   for (const fs::path& file : listings) expectOnPaper(file);
 }
@@ -181,12 +181,12 @@ TEST_F(Listings, ListingsOfEveryFormOnPaper) {
     SCOPED_TRACE(name);
     const fs::path printed = dir_ / (std::string(name) + ".pcl");
     print(DATA_DIR "/forms", {os::asciiLowered(name)}, printed, [&](const e2e::Session& s) {
-      EXPECT_EQ(s.rowText(11), testsupport::rowWith(
+      EXPECT_EQ(s.rowText(11), support::rowWith(
                                    26, "No head marker /V found: the whole file was printed !"));
       const std::string count = std::to_string(unprintable) +
                                 " character not in the calculator's set printed as ? !";
       EXPECT_EQ(s.rowText(12), unprintable == 0 ? std::string(80, ' ')
-                                                : testsupport::rowWith(19, count));
+                                                : support::rowWith(19, count));
     });
     if (HasFatalFailure()) return;
     // The probe's blank stands before the first line.
@@ -282,7 +282,7 @@ TEST_F(Listings, EveryCharacterTheCalculatorShowsOnPaper) {
             const std::string strays = std::to_string(row.strays) +
                                        " byte not UTF-8 printed as the calculator's characters !";
             EXPECT_EQ(s.rowText(11), row.strays == 0 ? std::string(80, ' ')
-                                                     : testsupport::rowWith(19, strays));
+                                                     : support::rowWith(19, strays));
           });
     if (HasFatalFailure()) return;
     size_t continued = 0;
@@ -300,7 +300,7 @@ TEST_F(Listings, EveryCharacterTheCalculatorShowsOnPaper) {
 
 // Listings as users keep them, from public collections, where they lie beside the project.
 TEST_F(Listings, SharedSampleListingsOnPaper) {
-  testsupport::checkSharedSamples(SAMPLES_DIR,
+  support::checkSharedSamples(SAMPLES_DIR,
                                   [this](const fs::path& file) { expectOnPaper(file); });
 }
 

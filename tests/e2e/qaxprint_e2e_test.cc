@@ -32,12 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-using testsupport::isFatalReport;
-using testsupport::kBlankRow;
-using testsupport::readFile;
-using testsupport::rowWith;
-using testsupport::showsOperatorPrompt;
-using testsupport::writeFile;
+using support::isFatalReport;
+using support::kBlankRow;
+using support::readFile;
+using support::rowWith;
+using support::showsOperatorPrompt;
+using support::writeFile;
 
 constexpr auto kLong = seconds(30);
 const std::string kPc8 = "\x1b(10U";
@@ -103,7 +103,7 @@ class Qaxprint : public ::testing::Test {
 
   void expectListingPrints(const fs::path& file);
 
-  testsupport::TempDir tempDir_{"qaxprint_e2e"};
+  support::TempDir tempDir_{"qaxprint_e2e"};
   fs::path dir_ = tempDir_.path();
   fs::path printerPath_;
   fs::path fifoPath_;
@@ -396,7 +396,7 @@ TEST_F(Qaxprint, JobIntoAFileSaysWhere) {
   writeFile(dir_ / "ONE.APP", "/V 1\r\n");
   fs::create_directory(dir_ / "out");
   const std::string whole = fs::canonical(dir_).string() + "/out/garbage";
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/null"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/null"));
   // Columns: LPT1, the line on standard error.
   struct Case {
     std::string lpt1;
@@ -495,7 +495,7 @@ TEST_F(Qaxprint, PrinterPromptUntilTheReaderComes) {
 
 // /dev/full refuses the probe's blank: the prompt; ESC ends with 1.
 TEST_F(Qaxprint, RefusedProbeAndEscape) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/full"));
   writeFile(dir_ / "ONE.APP", "/V 1\r\n");
   e2e::Session s(options({"ONE"}, "/dev/full"));
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
@@ -534,7 +534,7 @@ TEST_F(Qaxprint, PromptSaysWhereAndWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
     if (c.lpt1 == "/dev/full") {
-      ASSERT_TRUE(testsupport::isCharacterDevice(c.lpt1));
+      ASSERT_TRUE(support::isCharacterDevice(c.lpt1));
     }
     e2e::RunOptions o = options({"ONE"}, c.lpt1);
     if (c.lpt1.empty()) o.env = {"LPT1"};
@@ -587,7 +587,7 @@ std::vector<std::string> underStrace(const fs::path& path, const fs::path& log,
 // A function key at the operator prompt is two keys (0, then its scan code): with the printer still
 // refusing, the first retry's prompt is cleared at once by the second retry.
 TEST_F(Qaxprint, FunctionKeyAtThePromptRetriesTwice) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/full"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/full"));
   writeFile(dir_ / "ONE.APP", "/V 1\r\n");
   e2e::RunOptions o = options({"ONE"}, "/dev/full");
   const fs::path log = dir_ / "strace.log";
@@ -665,7 +665,7 @@ TEST_F(Qaxprint, PrinterGoesAwayDuringTheJob) {
 // /dev/zero (which never ends) are not found, and the prompt comes back; the printer's own file
 // named as the listing is refused with access denied before the printer gets a byte, untouched.
 TEST_F(Qaxprint, ListingThatIsNoFileOrThePrinterItself) {
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));
+  ASSERT_TRUE(support::isCharacterDevice("/dev/zero"));
   struct Row {
     const char* what;
     void (*make)(const fs::path& listing, const fs::path& printer);
@@ -871,8 +871,8 @@ TEST_F(Qaxprint, ListingChangesBeforeTheJob) {
        },
        false, 5},
   };
-  ASSERT_TRUE(testsupport::isCharacterDevice("/dev/zero"));
-  testsupport::OrdinaryUser ordinaryUser;
+  ASSERT_TRUE(support::isCharacterDevice("/dev/zero"));
+  support::OrdinaryUser ordinaryUser;
   fs::permissions(dir_, fs::perms::all);
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -986,7 +986,7 @@ class PrintServer {
   PrintServer(Serving serving, int receiveBuffer, size_t jobBytes)
       : serving_(serving), jobBytes_(jobBytes) {
     // A small buffer holds little of a job.
-    listener_ = testsupport::listenOnLoopback(port_, 1, receiveBuffer);
+    listener_ = support::listenOnLoopback(port_, 1, receiveBuffer);
     EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
     thread_ = std::thread([this] { serve(); });
   }
@@ -1243,7 +1243,7 @@ void Qaxprint::expectListingPrints(const fs::path& file) {
 
 // The project's own listings: with a head before the marker and without any marker.
 TEST_F(Qaxprint, ProjectListings) {
-  const std::vector<fs::path> listings = testsupport::listingsIn(DATA_DIR);
+  const std::vector<fs::path> listings = support::listingsIn(DATA_DIR);
   ASSERT_GE(listings.size(), 3u) << DATA_DIR;
   size_t marked = 0;
   for (const fs::path& file : listings) {
@@ -1256,7 +1256,7 @@ TEST_F(Qaxprint, ProjectListings) {
 
 // Listings as users keep them, from public collections, where they lie beside the project.
 TEST_F(Qaxprint, SharedSampleListings) {
-  testsupport::checkSharedSamples(SAMPLES_DIR,
+  support::checkSharedSamples(SAMPLES_DIR,
                                   [this](const fs::path& file) { expectListingPrints(file); });
 }
 

@@ -22,12 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using testsupport::FakeIppOptions;
-using testsupport::FakeIppPrinter;
-using testsupport::isFatalReport;
-using testsupport::readFile;
-using testsupport::showsOperatorPrompt;
-using testsupport::writeFile;
+using support::FakeIppOptions;
+using support::FakeIppPrinter;
+using support::isFatalReport;
+using support::readFile;
+using support::showsOperatorPrompt;
+using support::writeFile;
 
 constexpr auto kLong = seconds(60);
 // Short time-outs: the probe waits a twentieth (1 s), a job a whole one.
@@ -61,7 +61,7 @@ class FakeIpp : public testing::Test {
   // The hint row under the printer prompt.
   static std::string hint(const e2e::Session& s) { return s.rowText(19); }
 
-  testsupport::TempDir tempDir_{"qaxprint_fake_ipp"};
+  support::TempDir tempDir_{"qaxprint_fake_ipp"};
   fs::path dir_ = tempDir_.path();
 };
 
@@ -272,7 +272,7 @@ TEST_F(FakeIpp, JobNameAndItsStateWhileThePrinterPrintsIt) {
 // A CUPS scheduler that does not answer (CUPS_SERVER at a port where none listens) is a printer
 // that is not connected, not a queue that does not exist.
 TEST_F(FakeIpp, CupsThatDoesNotAnswer) {
-  const std::string server = "CUPS_SERVER=127.0.0.1:" + std::to_string(testsupport::unusedPort());
+  const std::string server = "CUPS_SERVER=127.0.0.1:" + std::to_string(support::unusedPort());
   e2e::Session s(options("cups:Q1", {server}));
   ASSERT_TRUE(s.waitUntil([&] { return showsOperatorPrompt(s); }, kLong)) << s.screenText();
   EXPECT_NE(hint(s).find("CUPS does not answer"), std::string::npos) << hint(s);

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "pclpreview/page_layout.h"
+#include "pages/page_layout.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/fatal_report.h"
 #include "tests/support/loopback.h"
@@ -36,13 +36,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-using testsupport::isFatalReport;
-using testsupport::readFile;
-using testsupport::rowWith;
-using testsupport::showsOperatorPrompt;
-using testsupport::splitLines;
-using testsupport::unusedPort;
-using testsupport::writeFile;
+using support::isFatalReport;
+using support::readFile;
+using support::rowWith;
+using support::showsOperatorPrompt;
+using support::splitLines;
+using support::unusedPort;
+using support::writeFile;
 
 constexpr auto kLong = seconds(60);
 constexpr const char* kIppeveprinter = "/usr/sbin/ippeveprinter";
@@ -429,7 +429,7 @@ void expectRasterShowsTheTextView(const fs::path& document, const std::string& t
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
   ASSERT_NE(raster, nullptr);
   std::vector<std::string> want = pagesOf(textView);
-  const pclpreview::PageGeometry letter = pclpreview::geometryFor(pclpreview::Paper::Letter);
+  const pages::PageGeometry letter = pages::geometryFor(pages::Paper::Letter);
   cups_page_header2_t h;
   size_t page = 0;
   for (; cupsRasterReadHeader2(raster, &h); ++page) {
@@ -460,16 +460,16 @@ void expectRasterShowsTheTextView(const fs::path& document, const std::string& t
     for (int line = 0; line < letter.lines; ++line) {
       std::string text = line < static_cast<int>(lines.size()) ? lines[size_t(line)] : "";
       size_t column = text.find_first_not_of(' ');
-      double top = letter.topMargin + line * pclpreview::kLinePitch;
+      double top = letter.topMargin + line * pages::kLinePitch;
       if (column == std::string::npos) {
         // Accents and descenders of the lines around stay out of its middle.
         EXPECT_EQ(firstInk(top + 3, top + 9), -1) << "line " << line + 1 << " is blank";
         continue;
       }
-      int ink = firstInk(top, top + pclpreview::kLinePitch);
-      double x = (letter.leftEdge + double(column) * pclpreview::kColumnPitch) * dots;
+      int ink = firstInk(top, top + pages::kLinePitch);
+      double x = (letter.leftEdge + double(column) * pages::kColumnPitch) * dots;
       EXPECT_GE(ink, static_cast<int>(x) - 2) << "line " << line + 1 << ": " << text;
-      EXPECT_LT(ink, static_cast<int>(x + pclpreview::kColumnPitch * dots))
+      EXPECT_LT(ink, static_cast<int>(x + pages::kColumnPitch * dots))
           << "line " << line + 1 << ": " << text;
     }
   }
@@ -500,7 +500,7 @@ class QaxprintIpp : public ::testing::Test {
     return outputOf({e2e::programPath("pclpreview"), "--text", "--paper=letter", file.string()});
   }
 
-  testsupport::TempDir tempDir_{"qaxprint_ipp"};
+  support::TempDir tempDir_{"qaxprint_ipp"};
   fs::path dir_ = tempDir_.path();
 };
 
@@ -770,7 +770,7 @@ TEST_F(QaxprintIpp, IppOverTls) {
   EXPECT_TRUE(readFile(printer.documents().front()) == printedToFile("DEMO"));
 
   int port = 0;
-  int server = testsupport::listenOnLoopback(port, 8);
+  int server = support::listenOnLoopback(port, 8);
   ASSERT_GE(server, 0);
   std::thread hangUp([server] {
     for (int c; (c = accept(server, nullptr, nullptr)) >= 0;) close(c);

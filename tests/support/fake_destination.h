@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "listing-printer/destinations/destination.h"
+#include "destinations/destination.h"
 
-namespace testsupport {
+namespace support {
 
 class FakeDestination final : public destinations::Destination {
  public:
@@ -52,4 +52,4 @@ class FakeDestination final : public destinations::Destination {
   std::string written_;              // every byte the printer took
 };
 
-}  // namespace testsupport
+}  // namespace support

@@ -24,7 +24,7 @@
 
 #include "tests/support/loopback.h"
 
-namespace testsupport {
+namespace support {
 
 struct FakeIppOptions {
   // How every request is answered: as a printer does, by a redirect (307, to the same printer's
@@ -290,4 +290,4 @@ class FakeIppPrinter {
   int processingAnswered_ = 0;         // job queries answered "processing" so far
 };
 
-}  // namespace testsupport
+}  // namespace support

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace support {
 
 // The report for `exitCode` as a regular expression, for a match within a longer text.
 inline std::string fatalReportPattern(int exitCode) {
@@ -25,4 +25,4 @@ inline ::testing::AssertionResult isFatalReport(const std::string& text, int exi
                                        << text << "\"";
 }
 
-}  // namespace testsupport
+}  // namespace support

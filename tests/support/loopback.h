@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace support {
 
 // A port on 127.0.0.1 that nothing listens on now: bound and closed again, so a connect is
 // refused.
@@ -44,4 +44,4 @@ inline int listenOnLoopback(int& port, int backlog = 1, int receiveBuffer = 0) {
   return fd;
 }
 
-}  // namespace testsupport
+}  // namespace support

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "listing-printer/byte_sink.h"
+#include "listing/byte_sink.h"
 
 namespace listing::capture {
 

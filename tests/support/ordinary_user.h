@@ -16,7 +16,7 @@
 
 #include "tests/support/test_files.h"
 
-namespace testsupport {
+namespace support {
 
 class OrdinaryUser {
  public:
@@ -52,4 +52,4 @@ class OrdinaryUser {
   std::optional<TempDir> copies_;  // the folder of the copies, made at the first one
 };
 
-}  // namespace testsupport
+}  // namespace support

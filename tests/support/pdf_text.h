@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testsupport {
+namespace support {
 
 // Every page ends with a form feed, and column 0, 3.2 mm (1.26 columns) from the sheet's edge,
 // comes out as one blank before each line.
@@ -19,4 +19,4 @@ inline std::string asPdfToText(const std::string& view) {
   return out + "\f";
 }
 
-}  // namespace testsupport
+}  // namespace support

@@ -9,7 +9,7 @@
 
 #include "tests/support/test_files.h"
 
-namespace testsupport {
+namespace support {
 
 struct PngFile {
   std::string error;                // why it could not be read; "" when it was
@@ -50,4 +50,4 @@ inline PngFile readPng(const std::string& path) {
   return out;
 }
 
-}  // namespace testsupport
+}  // namespace support

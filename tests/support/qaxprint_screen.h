@@ -5,7 +5,7 @@
 
 #include "tests/e2e/harness.h"
 
-namespace testsupport {
+namespace support {
 
 inline const std::string kBlankRow(80, ' ');
 
@@ -23,4 +23,4 @@ inline bool showsOperatorPrompt(const e2e::Session& s) {
          s.rowText(17) == rowWith(35, "Press a key !                  (Quit = ESC ! )");
 }
 
-}  // namespace testsupport
+}  // namespace support

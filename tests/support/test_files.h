@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace support {
 
 // The whole file; empty when it cannot be opened (tests compare a missing file with "").
 inline std::string readFile(const std::filesystem::path& path) {
@@ -171,4 +171,4 @@ inline std::string decodeByte(const char* charset, char byte) {
   return std::string(out, outPtr);
 }
 
-}  // namespace testsupport
+}  // namespace support

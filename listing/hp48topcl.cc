@@ -1,0 +1,129 @@
+// hp48topcl: writes the PCL stream that qaxprint sends to the DeskJet 500C for a listing, with no
+// terminal and no printer: to standard output or a file, for scripts and for the CUPS filter.
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "listing/listing_input.h"
+#include "listing/listing_job.h"
+#include "listing/listing_text.h"
+#include "listing/stream_sink.h"
+#include "os/doserror.h"
+#include "os/fatal.h"
+#include "os/files.h"
+#include "os/system.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Lines of at most 79 columns, so that the help reads on an 80-column terminal.
+constexpr const char* kHelp =
+    "Usage: hp48topcl [OPTION]... [FILE]\n"
+    "Writes the PCL stream that qaxprint sends to an HP DeskJet 500C for the HP48\n"
+    "listing FILE (an .APP file), byte for byte, to standard output. With no FILE,\n"
+    "or when FILE is -, reads standard input.\n"
+    "\n"
+    "  -a, --author       add the author line and the trailer with the date and\n"
+    "                     time (qaxprint's +a)\n"
+    "  -k, --keep-head    print the listing's head too, everything before the head\n"
+    "                     marker /V (qaxprint's +k)\n"
+    "  -o, --output=FILE  write the stream to FILE instead of standard output; -o -\n"
+    "                     writes it to standard output even on a terminal\n"
+    "  -h, --help, /?     show this help and exit\n"
+    "      --version      show the version and exit\n";
+
+struct Options {
+  std::string input;               // "" or "-": standard input
+  std::string output;              // "" or "-": standard output ("-" even on a terminal)
+  listing::JobSettings settings;   // -a and -k
+};
+
+// A note of the job: a line on standard error.
+void tell(const std::string& note) {
+  const std::string line = "hp48topcl: " + note + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+[[noreturn]] void showHelp() {
+  std::fputs(kHelp, stdout);
+  os::exitProgram(0);
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+  os::fatalError(kUsageError, message + "\nTry 'hp48topcl --help' for more information.");
+}
+
+Options parseOptions(int argc, char** argv) {
+  enum { kVersion = 256 };
+  static const option longOptions[] = {
+      {"author", no_argument, nullptr, 'a'},     {"keep-head", no_argument, nullptr, 'k'},
+      {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  // DOS's help option, as the other programs take it.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (std::string_view(argv[i]) == "/?") showHelp();
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":ako:h", longOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'a': options.settings.authorMode = true; break;
+      case 'k': options.settings.keepHead = true; break;
+      case 'o': options.output = optarg; break;
+      case 'h': showHelp();
+      case kVersion:
+        std::puts("hp48topcl " HP48TOOLS_VERSION);
+        os::exitProgram(0);
+      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (optind < argc) options.input = argv[optind++];
+  if (optind < argc) usageError("only one input file, please");
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::setProgramName("hp48topcl");
+  // Standard output is the stream: errors go to standard error only.
+  os::setDosReport(false);
+  os::ignoreSigpipe();
+  const Options options = parseOptions(argc, argv);
+  // Printer commands on a terminal only garble its screen; a pipe or a file is what was meant.
+  if (options.output.empty() && isatty(STDOUT_FILENO))
+    usageError("the printer stream is not written to a terminal: give -o FILE, or -o - to "
+               "write it there");
+  // A listing typed at the terminal is no listing a user would wait for without knowing.
+  if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
+    std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
+  listing::Listing input = listing::openListingInput(options.input);
+  input.form = listing::examineListing(input);
+  if (input.form.form == listing::TextForm::BinaryObject)
+    os::fatalError(os::kInvalidData, input.name + " is " + std::string(listing::kBinaryObject) +
+                                         " (" + std::string(listing::kBinaryObjectHint) + ")");
+  const bool toStdout = options.output.empty() || options.output == "-";
+  const std::string outputName = toStdout ? "standard output" : options.output;
+  struct stat outputFile;
+  if (toStdout ? fstat(STDOUT_FILENO, &outputFile) == 0
+               : stat(options.output.c_str(), &outputFile) == 0)
+    listing::refuseListingAsOutput(input, outputFile, outputName);
+  const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
+  listing::FileSink sink(fd, outputName);
+  const listing::TranslationReport report =
+      listing::writeListingJob(sink, input, options.settings);
+  sink.flush();
+  if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
+  // What qaxprint shows on its screen after the listing.
+  if (report.head == listing::HeadResult::Missing) tell(listing::missingHeadNote("was written"));
+  if (report.unprintable > 0) tell(listing::unprintableNote(report.unprintable, "written"));
+  if (report.strayBytes > 0) tell(listing::strayBytesNote(report.strayBytes, "written"));
+  os::exitProgram(0);
+}

@@ -1,0 +1,262 @@
+// The listing translation: the listing read byte by byte and written as printer bytes.
+#include "listing/translate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing/glyph_tables.h"
+#include "listing/listing_file.h"
+
+namespace listing {
+
+namespace {
+
+constexpr uint8_t kEndOfFile = 26;  // what the reader gives past the end
+
+// The DeskJet prints 80 columns at 10 characters per inch; with end-of-line wrap off, its default,
+// a glyph past the last one is lost. A line that long goes on in the next printed line, which
+// begins with └ and a blank (PC-8, the set in force between two characters).
+constexpr int kColumns = 80;
+constexpr int kTabStop = 8;  // the printer's tab stops: every 8 columns
+constexpr std::string_view kContinuation = "\r\n\xC0 ";
+constexpr int kContinuationColumn = 2;  // where a continued line's text begins
+
+// How the DeskJet moves its column for one byte it prints or obeys.
+void advance(Printed& printed, char byte) {
+  switch (byte) {
+    case '\r': printed.column = 0; break;
+    case '\b': printed.column = printed.column > 0 ? printed.column - 1 : 0; break;
+    case '\t':
+      printed.column = std::min(kColumns, (printed.column / kTabStop + 1) * kTabStop);
+      break;
+    // Line and form feeds move the paper, not the column; these controls print nothing.
+    case '\n': case '\f': case '\0': case '\a': case '\v': case '\x0e': case '\x0f':
+    case '\x1b': break;
+    default:
+      printed.pastMargin = printed.pastMargin || printed.column >= kColumns;
+      ++printed.column;
+  }
+}
+
+}  // namespace
+
+void HeldCharacter::write(std::string_view bytes, os::CodeLocation where) {
+  writes_.push_back({bytes_.size(), bytes.size(), where});
+  bytes_.append(bytes);
+}
+
+Printed HeldCharacter::printedFrom(int column) const {
+  Printed printed{column};
+  for (const Write& w : writes_) {
+    if (w.length == 0 || bytes_[w.offset] == '\x1b') continue;
+    for (size_t i = w.offset; i < w.offset + w.length; ++i) advance(printed, bytes_[i]);
+  }
+  return printed;
+}
+
+void HeldCharacter::sendTo(ByteSink& out) {
+  for (const Write& w : writes_)
+    out.write(std::string_view(bytes_).substr(w.offset, w.length), w.where);
+  writes_.clear();
+  bytes_.clear();
+}
+
+bool Translator::isDigit(Character c) {
+  return !c.calculator && c.code >= '0' && c.code <= '9';
+}
+
+uint8_t Translator::readByte() {
+  const uint8_t byte = reader_->readChar();
+  lastByte_ = byte;
+  return byte;
+}
+
+// The next character of a UTF-8 listing. A character the calculator lacks is a "?"; a stray byte
+// (no UTF-8, or no longer: the file may have changed since it was examined) is the calculator's
+// character of its code.
+Translator::Character Translator::decodeUtf8() {
+  // x̄ is an "x" with a combining macron (U+0304, CC 84).
+  if (reader_->peekChar(0) == 'x' && reader_->peekChar(1) == 0xCC &&
+      reader_->peekChar(2) == 0x84) {
+    for (int i = 0; i < 3; ++i) readByte();
+    return {129, true};
+  }
+  const Utf8Sequence sequence = utf8SequenceAhead(*reader_);
+  if (sequence.length == 0) {
+    const uint8_t byte = readByte();
+    if (byte <= 127) return {byte};
+    ++strayBytes_;
+    return {byte, true};
+  }
+  for (int i = 0; i < sequence.length; ++i) readByte();
+  const int code = calculatorCode(sequence.character);
+  if (code >= 0) return {static_cast<uint8_t>(code), true};
+  ++unprintable_;
+  return {'?'};
+}
+
+// The next character, as the listing's form reads it. Past the end: 26, as the reader gives.
+Translator::Character Translator::readCharacter() {
+  const bool afterReturn = lastByte_ == '\r';
+  if (reader_->atFileEnd()) return {kEndOfFile};
+  Character c;
+  if (form_.form == TextForm::Utf8) {
+    c = decodeUtf8();
+  } else {
+    c.code = readByte();
+    c.calculator = c.code > 127;
+  }
+  c.lineEnd = !c.calculator && ((c.code == '\n' && !afterReturn) ||
+                                (c.code == '\r' && form_.carriageReturnLines));
+  return c;
+}
+
+// A listing saved by a PC editor may begin with a UTF-8 byte order mark, also before a header
+// that says the rest is in the calculator's codes: it is no character of the listing.
+void Translator::skipByteOrderMark() {
+  if (reader_->peekChar(0) != 0xEF || reader_->peekChar(1) != 0xBB ||
+      reader_->peekChar(2) != 0xBF)
+    return;
+  for (int i = 0; i < 3; ++i) readByte();
+}
+
+// A character of the calculator's set, printed as its numeric escape would be: through its
+// mnemonic where the calculator writes it as one (« as "<<"), else through the numeric table.
+void Translator::printCalculatorCharacter(ByteSink& out, int16_t code) {
+  const std::string mnemonic = mnemonicOfCode(code);
+  out.writeByte(mnemonic.empty() ? sets_.translateCode(out, code)
+                                 : sets_.translateMnemonic(out, mnemonic));
+}
+
+// A character sent as it stands. A line end of one byte goes out as CR LF, in one write: the
+// printer would move down without returning to the margin, or return without moving down.
+void Translator::sendCharacter(ByteSink& out, Character c) {
+  if (c.calculator) {
+    printCalculatorCharacter(out, c.code);
+  } else if (c.lineEnd) {
+    out.write("\r\n");
+  } else {
+    out.writeByte(c.code);
+  }
+}
+
+// After every character or escape: back to PC-8 if a glyph needed another set, cells cleared.
+void Translator::endCharacter(ByteSink& out) {
+  if (!sets_.pc8Active()) sets_.selectPc8(out);
+  escapeChars_.fill({});
+}
+
+// An escape that the end of the file cuts off prints as the characters it has.
+bool Translator::cutOff(ByteSink& out, size_t cellsRead) {
+  if (!reader_->atFileEnd()) return false;
+  for (size_t i = 0; i < cellsRead; ++i) sendCharacter(out, escapeChars_[i]);
+  endCharacter(out);
+  return true;
+}
+
+// Reads up to and including the head marker "/V" and sends it. The character after a "/" is
+// always used up as the candidate "V". False when the file ends first: nothing has been sent.
+bool Translator::skipHead(ByteSink& out) {
+  auto& cells = escapeChars_;
+  for (bool headFound = false; !headFound;) {
+    if (reader_->atFileEnd()) return false;
+    cells[0] = {readByte()};
+    if (cells[0].code == '/') {
+      cells[1] = {readByte()};
+      if (cells[1].code == 'V') {
+        out.write("/V");
+        headFound = true;
+      }
+      cells[0] = {};
+      cells[1] = {};
+    }
+  }
+  return true;
+}
+
+// One character or escape of the listing, sent with its lookup's bytes and, after a glyph from
+// another symbol set, the return to PC-8.
+void Translator::translateOne(ByteSink& out) {
+  auto& cells = escapeChars_;
+  cells[0] = readCharacter();
+  if (cells[0].calculator || cells[0].code != '\\') {
+    sendCharacter(out, cells[0]);
+    endCharacter(out);
+    return;
+  }
+  if (cutOff(out, 1)) return;
+  cells[1] = readCharacter();
+  if (cutOff(out, 2)) return;
+  if (isDigit(cells[1])) {
+    cells[2] = readCharacter();
+    if (cutOff(out, 3)) return;
+    cells[3] = readCharacter();
+    const int16_t escapeValue =
+        isDigit(cells[2]) && isDigit(cells[3])
+            ? static_cast<int16_t>(100 * (cells[1].code - '0') + 10 * (cells[2].code - '0') +
+                                   (cells[3].code - '0'))
+            : 0;
+    printCalculatorCharacter(out, escapeValue);
+  } else {
+    cells[2] = readCharacter();
+    const char mnemonic[] = {static_cast<char>(cells[1].code), static_cast<char>(cells[2].code)};
+    const uint8_t printerByte = cells[1].calculator || cells[2].calculator
+                                    ? 0
+                                    : sets_.translateMnemonic(out, {mnemonic, 2});
+    if (printerByte != 0) {
+      out.writeByte(printerByte);
+    } else {
+      for (size_t i = 0; i < 3; ++i) sendCharacter(out, cells[i]);
+    }
+  }
+  endCharacter(out);
+}
+
+// The held character goes out; a glyph of it that would print past the last column moves the
+// whole character to a continuation line, so that nothing of the listing is lost.
+void Translator::sendHeld(ByteSink& out) {
+  Printed printed = held_.printedFrom(column_);
+  if (printed.pastMargin && column_ > kContinuationColumn) {
+    out.write(kContinuation);
+    printed = held_.printedFrom(kContinuationColumn);
+  }
+  held_.sendTo(out);
+  column_ = printed.column;
+}
+
+TranslationReport Translator::translate(ByteSink& out, const Listing& listing, bool keepHead,
+                                        int startColumn) {
+  return translate(out, [&listing]() -> const Listing& { return listing; }, keepHead,
+                   startColumn);
+}
+
+TranslationReport Translator::translate(ByteSink& out, const OpenListing& open, bool keepHead,
+                                        int startColumn) {
+  column_ = startColumn;
+  sets_.selectPc8(out);
+  const Listing& listing = open();
+  reader_.emplace(listing.fd, listing.path);
+  form_ = listing.form;
+  HeadResult head = HeadResult::Kept;
+  if (!keepHead) {
+    head = skipHead(out) ? HeadResult::Found : HeadResult::Missing;
+    if (head == HeadResult::Found) column_ += 2;
+    // Without a marker the whole listing is printed, as with the head kept.
+    if (head == HeadResult::Missing) {
+      reader_->rewind();
+      lastByte_ = 0;
+    }
+  }
+  if (head != HeadResult::Found) skipByteOrderMark();
+  while (!reader_->atEnd()) {
+    translateOne(held_);
+    sendHeld(out);
+  }
+  return {head, unprintable_, strayBytes_};
+}
+
+}  // namespace listing

@@ -1,0 +1,191 @@
+// pclpreview: shows a PCL stream for the HP DeskJet 500C as the printer puts it on paper.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/doserror.h"
+#include "os/fatal.h"
+#include "os/files.h"
+#include "os/text.h"
+#include "pages/cairo_render.h"
+#include "pages/input_format.h"
+#include "pages/paper.h"
+#include "pages/preview.h"
+#include "pages/text_view.h"
+
+namespace {
+
+using pages::ImageKind;
+
+constexpr int kUsageError = 2;
+constexpr size_t kReadSize = 64 * 1024;
+
+// Lines of at most 79 columns, so that the help reads on an 80-column terminal.
+constexpr const char* kHelp =
+    "Usage: pclpreview [OPTION]... [FILE]\n"
+    "Lays out a PCL stream for the HP DeskJet 500C, such as qaxprint writes, as the\n"
+    "printer prints it in text mode. With no FILE, or when FILE is -, reads standard\n"
+    "input.\n"
+    "\n"
+    "  -o, --output=FILE  write the pages to FILE: NAME.pdf gives one PDF of all\n"
+    "                     pages, NAME.png one PNG image per page (NAME-1.png,\n"
+    "                     NAME-2.png, ...)\n"
+    "      --text         write the text view (UTF-8) to standard output; the\n"
+    "                     default without -o\n"
+    "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
+    "  -h, --help, /?     show this help and exit\n"
+    "      --version      show the version and exit\n";
+
+struct Options {
+  std::string input;                   // "" or "-": standard input
+  std::string output;                  // "" for none
+  ImageKind outputKind = ImageKind::Pdf;
+  bool text = false;                   // write the text view
+  std::optional<pages::Paper> paper;  // from --paper
+};
+
+[[noreturn]] void showHelp() {
+  std::fputs(kHelp, stdout);
+  os::exitProgram(0);
+}
+
+[[noreturn]] void usageError(const std::string& message) {
+  os::fatalError(kUsageError, message + "\nTry 'pclpreview --help' for more information.");
+}
+
+// A name with the extension in any letter case, and something in front of it.
+bool hasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() && os::endsWithIgnoringCase(name, extension);
+}
+
+Options parseOptions(int argc, char** argv) {
+  enum { kText = 256, kPaper, kVersion };
+  static const option longOptions[] = {
+      {"output", required_argument, nullptr, 'o'}, {"text", no_argument, nullptr, kText},
+      {"paper", required_argument, nullptr, kPaper}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  // DOS's help option, as the other programs take it.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (std::string_view(argv[i]) == "/?") showHelp();
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'o': options.output = optarg; break;
+      case kText: options.text = true; break;
+      case kPaper:
+        options.paper = pages::paperFromName(optarg);
+        if (!options.paper)
+          usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
+        break;
+      case 'h': showHelp();
+      case kVersion:
+        std::puts("pclpreview " PCLPREVIEW_VERSION);
+        os::exitProgram(0);
+      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (optind < argc) options.input = argv[optind++];
+  if (optind < argc) usageError("only one input file, please");
+  if (!options.output.empty()) {
+    if (hasExtension(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
+    else if (hasExtension(options.output, ".png")) options.outputKind = ImageKind::Png;
+    else usageError("the output file must end in .pdf or .png: " + options.output);
+  } else {
+    options.text = true;
+  }
+  return options;
+}
+
+// The stream's first bytes, until they tell whether it is another format or a listing: a pipe may
+// hand them over in pieces, and a stream that comes slowly is not held up once they rule both out,
+// as a printer stream's first command or first page's end does. `ended` tells that the stream's end
+// came within them: a terminal's Ctrl-D is read once, and a second read would wait for more.
+std::vector<uint8_t> readHead(int fd, const std::string& name, bool& ended) {
+  std::vector<uint8_t> head(pages::kListingLookahead);
+  size_t got = 0;
+  while (got < head.size() && (pages::mayBeginForeignFormat({head.data(), got}) ||
+                               pages::mayBeListing({head.data(), got}))) {
+    size_t n = os::readSome(fd, head.data() + got, head.size() - got, name);
+    ended = n == 0;
+    if (ended) break;
+    got += n;
+  }
+  head.erase(head.begin() + static_cast<std::ptrdiff_t>(got), head.end());
+  return head;
+}
+
+// A file given by mistake (a PDF, a program, an image, a listing) is refused before any output is
+// made.
+void refuseForeignFormat(const std::vector<uint8_t>& head, const std::string& name) {
+  std::string_view format = pages::foreignFormat(head);
+  if (!format.empty())
+    os::fatalIoError(os::kInvalidData,
+                     name + " is " + std::string(format) + ", not a printer stream (PCL)", 0,
+                     os::codeLocation(), "give pclpreview the file that qaxprint printed into");
+  if (pages::isListingHead(head))
+    os::fatalIoError(os::kInvalidData, name + " is an HP48 listing, not a printer stream (PCL)", 0,
+                     os::codeLocation(),
+                     "make its printer stream with hp48topcl: hp48topcl " +
+                         (name == "standard input" ? std::string("LISTING") : name) +
+                         " | pclpreview");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::setProgramName("pclpreview");
+  // Standard output may be the text view: errors go to standard error only.
+  os::setDosReport(false);
+  Options options = parseOptions(argc, argv);
+  pages::Paper paper =
+      options.paper.value_or(pages::defaultPaper());
+  pages::PageGeometry geometry = pages::geometryFor(paper);
+
+  bool fromStdin = options.input.empty() || options.input == "-";
+  std::string inputName = fromStdin ? "standard input" : options.input;
+  int fd = fromStdin ? STDIN_FILENO : os::openForReading(options.input.c_str());
+  // Waiting for a stream typed at the terminal would look like a program that hangs.
+  if (fromStdin && isatty(STDIN_FILENO))
+    std::fputs("pclpreview: reading the printer stream from the terminal; end it with Ctrl-D\n",
+               stderr);
+
+  bool ended = false;
+  const std::vector<uint8_t> head = readHead(fd, inputName, ended);
+  refuseForeignFormat(head, inputName);
+
+  pages::CairoOutput image;
+  if (!options.output.empty())
+    pages::openCairoOutput(image, options.outputKind, options.output, geometry);
+
+  std::string text;
+  const pages::PageSink sink = [&](const pages::Page& page) {
+    if (!options.output.empty()) pages::renderPage(image, page);
+    if (options.text) {
+      text.clear();
+      if (page.number > 1) text += pages::kPageSeparator;
+      text += pages::pageText(page);
+      os::writeAll(STDOUT_FILENO, text.data(), text.size(), os::IoKind::Write, "standard output");
+    }
+  };
+  pages::LayoutRunPtr run = pages::startLayoutRun(geometry);
+  pages::feedLayoutRun(*run, head, sink);
+  std::vector<uint8_t> buffer(kReadSize);
+  while (size_t n = ended ? 0 : os::readSome(fd, buffer.data(), buffer.size(), inputName))
+    pages::feedLayoutRun(*run, {buffer.data(), n}, sink);
+  pages::StreamStats stats = pages::finishLayoutRun(*run, sink);
+
+  if (!fromStdin) os::closeFile(fd, os::IoKind::Read, inputName);
+  if (!options.output.empty()) pages::closeCairoOutput(image);
+  std::string warnings = pages::streamWarnings(stats);
+  std::fputs(warnings.c_str(), stderr);
+  os::exitProgram(0);
+}

@@ -121,10 +121,8 @@ class LayoutSink final : public listing::ByteSink {
       listing::writeListingJob(stream, input, job.settings);
   stream.flush();
   const pages::StreamStats stats = pages::finishLayoutRun(*run, pages);
-  if (report.head == listing::HeadResult::Missing)
-    tell("INFO", listing::missingHeadNote("is printed"));
-  if (report.unprintable > 0)
-    tell("WARNING", listing::unprintableNote(report.unprintable, "printed"));
+  for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Printed))
+    tell(note.level == listing::NoteLevel::Warning ? "WARNING" : "INFO", note.words);
   pages::closePdf(pdf);
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));

@@ -152,6 +152,19 @@ TEST_F(Hp48topdf, AuthorAndKeepHeadChangeThePages) {
 }
 
 // Without a file argument the listing is standard input; without the job's paper, the PPD's.
+// The job's notes, as qaxprint shows them on its screen, as CUPS's lines: a UTF-8 listing without
+// a head marker, with a character the calculator lacks and a byte that is not UTF-8.
+TEST_F(Hp48topdf, TellsTheJobsNotesAsCupsLines) {
+  writeFile(dir_ / "NOTES.APP", "\xc2\xab \xe2\x82\xac \xc2\xbb caf\xe9 \xc2\xab\r\n");
+  e2e::DetachedResult r = filter("", (dir_ / "NOTES.APP").string());
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  for (const char* line :
+       {"WARNING: hp48topdf: no head marker /V found: the whole file was printed\n",
+        "INFO: hp48topdf: 1 character not in the calculator's set printed as ?\n",
+        "INFO: hp48topdf: 1 byte not UTF-8 printed as the calculator's characters\n"})
+    EXPECT_NE(r.stderrText.find(line), std::string::npos) << line << r.stderrText;
+}
+
 TEST_F(Hp48topdf, StandardInputAndThePpdsPaper) {
   const std::string listing = fs::path(EXAMPLES_DIR) / "DEMO.APP";
   writeFile(dir_ / "letter.ppd", "*PPD-Adobe: \"4.3\"\n*DefaultPageSize: Letter\n");

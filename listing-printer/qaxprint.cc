@@ -284,15 +284,11 @@ std::string appendedFileNote() {
   };
   writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {
-                    if (report.head == listing::HeadResult::Missing) {
-                      std::string note = listing::missingHeadNote("was printed");
-                      note[0] = 'N';  // the screen's sentence begins with a capital
-                      showNote(note, true);
+                    for (listing::JobNote& note :
+                         listing::jobNotes(report, listing::JobOutput::Printed)) {
+                      note.words[0] = os::asciiUpper(note.words[0]);  // the screen's capital
+                      showNote(note.words, note.level == listing::NoteLevel::Warning);
                     }
-                    if (report.unprintable > 0)
-                      showNote(listing::unprintableNote(report.unprintable, "printed"), false);
-                    if (report.strayBytes > 0)
-                      showNote(listing::strayBytesNote(report.strayBytes, "printed"), false);
                     console::flush();
                   });
   closeListing(listing);

@@ -122,8 +122,7 @@ int main(int argc, char** argv) {
   sink.flush();
   if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
   // What qaxprint shows on its screen after the listing.
-  if (report.head == listing::HeadResult::Missing) tell(listing::missingHeadNote("was written"));
-  if (report.unprintable > 0) tell(listing::unprintableNote(report.unprintable, "written"));
-  if (report.strayBytes > 0) tell(listing::strayBytesNote(report.strayBytes, "written"));
+  for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Written))
+    tell(note.words);
   os::exitProgram(0);
 }

@@ -23,18 +23,20 @@ TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,
   return report;
 }
 
-std::string missingHeadNote(std::string_view done) {
-  return "no head marker /V found: the whole file " + std::string(done);
-}
-
-std::string unprintableNote(size_t count, std::string_view done) {
-  return std::to_string(count) + (count == 1 ? " character" : " characters") +
-         " not in the calculator's set " + std::string(done) + " as ?";
-}
-
-std::string strayBytesNote(size_t count, std::string_view done) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes") + " not UTF-8 " +
-         std::string(done) + " as the calculator's characters";
+std::vector<JobNote> jobNotes(const TranslationReport& report, JobOutput output) {
+  const std::string done = output == JobOutput::Printed ? "printed" : "written";
+  std::vector<JobNote> notes;
+  if (report.head == HeadResult::Missing)
+    notes.push_back({NoteLevel::Warning, "no head marker /V found: the whole file was " + done});
+  if (report.unprintable > 0)
+    notes.push_back({NoteLevel::Info, std::to_string(report.unprintable) +
+                                          (report.unprintable == 1 ? " character" : " characters") +
+                                          " not in the calculator's set " + done + " as ?"});
+  if (report.strayBytes > 0)
+    notes.push_back({NoteLevel::Info, std::to_string(report.strayBytes) +
+                                          (report.strayBytes == 1 ? " byte" : " bytes") +
+                                          " not UTF-8 " + done + " as the calculator's characters"});
+  return notes;
 }
 
 void writeEndOfJob(ByteSink& out) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/byte_sink.h"
 #include "listing/listing_input.h"
@@ -35,20 +37,29 @@ TranslationReport writeListingJob(ByteSink& out, const Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
 // What a job says of its listing, worded once for the three programs. Each shows the words in its
-// own way (a screen row, a line on standard error, CUPS's "ERROR:", "INFO:" and "WARNING:"), with
-// its own words for what was done with the text ("printed", "written").
+// own way (a screen row, a line on standard error, CUPS's "ERROR:", "INFO:" and "WARNING:").
 inline constexpr std::string_view kBinaryObject = "a binary calculator object, not a listing";
 inline constexpr std::string_view kBinaryObjectHint =
     "send it from the calculator in ASCII mode, translation mode 3";
 
-// "no head marker /V found: the whole file " and `done` ("was printed").
-std::string missingHeadNote(std::string_view done);
-// How many characters of a UTF-8 listing the calculator lacks, and that they went out `done` as
-// "?": "2 characters not in the calculator's set printed as ?".
-std::string unprintableNote(size_t count, std::string_view done);
-// How many bytes of a UTF-8 listing are not UTF-8, and that they went out `done` as the
-// calculator's characters: "1 byte not UTF-8 written as the calculator's characters".
-std::string strayBytesNote(size_t count, std::string_view done);
+// How much a note matters: a warning is what the user would not expect on the paper (the head
+// printed too), the rest says how the text came out.
+enum class NoteLevel : uint8_t { Info, Warning };
+
+struct JobNote {
+  NoteLevel level;
+  std::string words;  // a sentence without its capital and its full stop
+};
+
+// What the job did with the text: qaxprint and the filter print it, hp48topcl writes it.
+enum class JobOutput : uint8_t { Printed, Written };
+
+// The notes of a job, in the order the programs show them: the missing head marker ("no head
+// marker /V found: the whole file was printed"), the characters the calculator lacks ("2
+// characters not in the calculator's set printed as ?") and the bytes of a UTF-8 listing that are
+// not UTF-8 ("1 byte not UTF-8 printed as the calculator's characters"); none for a job with
+// nothing to say.
+std::vector<JobNote> jobNotes(const TranslationReport& report, JobOutput output);
 
 // ESC ( 1 0 U and a form feed, as two writes: the printer rests in PC-8 and the page is ejected.
 void writeEndOfJob(ByteSink& out);

@@ -1,13 +1,13 @@
 // The listing translation: the listing read byte by byte and written as printer bytes.
 #include "listing/translate.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "listing/deskjet_page.h"
 #include "listing/glyph_tables.h"
 #include "listing/listing_file.h"
 
@@ -17,29 +17,16 @@ namespace {
 
 constexpr uint8_t kEndOfFile = 26;  // what the reader gives past the end
 
-// The DeskJet prints 80 columns at 10 characters per inch; with end-of-line wrap off, its default,
-// a glyph past the last one is lost. A line that long goes on in the next printed line, which
-// begins with └ and a blank (PC-8, the set in force between two characters).
-constexpr int kColumns = 80;
-constexpr int kTabStop = 8;  // the printer's tab stops: every 8 columns
+// A line longer than the DeskJet's goes on in the next printed line, which begins with └ and a
+// blank (PC-8, the set in force between two characters).
 constexpr std::string_view kContinuation = "\r\n\xC0 ";
 constexpr int kContinuationColumn = 2;  // where a continued line's text begins
 
 // How the DeskJet moves its column for one byte it prints or obeys.
 void advance(Printed& printed, char byte) {
-  switch (byte) {
-    case '\r': printed.column = 0; break;
-    case '\b': printed.column = printed.column > 0 ? printed.column - 1 : 0; break;
-    case '\t':
-      printed.column = std::min(kColumns, (printed.column / kTabStop + 1) * kTabStop);
-      break;
-    // Line and form feeds move the paper, not the column; these controls print nothing.
-    case '\n': case '\f': case '\0': case '\a': case '\v': case '\x0e': case '\x0f':
-    case '\x1b': break;
-    default:
-      printed.pastMargin = printed.pastMargin || printed.column >= kColumns;
-      ++printed.column;
-  }
+  const PrinterByte kind = printerByteOf(static_cast<uint8_t>(byte));
+  if (kind == PrinterByte::Glyph && pastRightMargin(printed.column)) printed.pastMargin = true;
+  printed.column = columnAfter(kind, printed.column);
 }
 
 }  // namespace

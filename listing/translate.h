@@ -34,7 +34,7 @@ struct TranslationReport {
 // Where the printer's column ends up after some bytes, and whether a glyph fell past the margin.
 struct Printed {
   int column = 0;           // the printer's column, 0 at the left margin
-  bool pastMargin = false;  // a glyph was printed at or past the last column
+  bool pastMargin = false;  // a glyph fell past the right margin, where the printer loses it
 };
 
 // The bytes of one character or escape of the listing, held until it is known whether they fit

@@ -2,36 +2,29 @@
 // and lines of 1/6 inch, and when a page ends.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "listing/deskjet_page.h"
+#include "pages/paper.h"
 #include "pages/pcl_parser.h"
 #include "pages/symbol_sets.h"
 
 namespace pages {
 
-enum class Paper : uint8_t { A4, Letter };
-
-// The printer's defaults for a paper size, in PostScript points (1/72 inch).
-struct PageGeometry {
-  double width;       // of the sheet
-  double height;
-  double leftEdge;    // from the sheet's left edge to column 0 (the printable area's edge)
-  double topMargin;   // from the sheet's top edge to the top of the first line
-  int columns;        // print columns between the left and the right margin
-  int lines;          // lines of the text length
-};
-
-PageGeometry geometryFor(Paper paper);
-
 // Column and line pitch in points: 10 characters and 6 lines per inch.
 constexpr double kColumnPitch = 72.0 / 10;
 constexpr double kLinePitch = 72.0 / 6;
 
-constexpr int kMaxColumns = 80;     // both papers
-constexpr int kMaxLines = 64;       // A4; letter has fewer
-constexpr int kGlyphsPerCell = 4;   // overprinted glyphs kept per cell; older ones fall out
+// The most lines a page of any paper holds.
+constexpr int kMaxLines = [] {
+  int most = 0;
+  for (const PaperEntry& row : kPaperEntries) most = std::max(most, row.geometry.lines);
+  return most;
+}();
+constexpr int kGlyphsPerCell = 4;  // overprinted glyphs kept per cell; older ones fall out
 
 // One character cell: the glyphs printed there, in print order.
 struct Cell {
@@ -41,13 +34,13 @@ struct Cell {
 
 struct Page {
   int number;    // 1 for the first page
-  int columns;   // as in the geometry
-  int lines;
-  std::array<Cell, kMaxColumns * kMaxLines> cells;  // line by line
+  int columns;   // listing::kPageColumns, on every paper
+  int lines;     // as in the geometry
+  std::array<Cell, listing::kPageColumns * kMaxLines> cells;  // line by line
 };
 
 inline const Cell& cellAt(const Page& page, int line, int column) {
-  return page.cells[static_cast<size_t>(line * kMaxColumns + column)];
+  return page.cells[static_cast<size_t>(line * listing::kPageColumns + column)];
 }
 
 // The printer's state between events.
@@ -56,7 +49,7 @@ struct Layout {
   Page page;             // the page being printed
   bool pageInked;        // it holds a glyph other than a blank
   int line;              // cursor line, 0 to geometry.lines - 1
-  int column;            // cursor column, 0 to geometry.columns (the right margin)
+  int column;            // cursor column, 0 to listing::kPageColumns (the right margin)
   SymbolSet set;         // the primary symbol set
   int pagesPut;          // pages handed out so far
 };

@@ -1,4 +1,5 @@
-// The paper by its name, and the system's default paper from libpaper.
+// The papers' table read by paper, by size and by name, and the system's default paper from
+// libpaper.
 #include "pages/paper.h"
 
 #include <paper.h>
@@ -14,20 +15,19 @@ namespace pages {
 namespace {
 
 constexpr int kSizeTolerance = 100;  // a millimetre: sizes rounded by another unit still match
+constexpr int kHundredthsPerInch = 2540;  // hundredths of a millimetre
 
-// The names of the two sheets that give no size: a PPD's and old CUPS's, in any letter case.
-// Columns: name, paper.
-struct SheetName {
-  std::string_view name;
-  Paper paper;
-};
-constexpr SheetName kSheetNames[] = {
-    {"a4", Paper::A4},
-    {"iso-a4", Paper::A4},
-    {"letter", Paper::Letter},
-    {"na-letter", Paper::Letter},
-};
-static_assert(std::size(kSheetNames) == 4);
+// A length of the table in hundredths of a millimetre, the unit the sizes of media names are
+// compared in.
+int hundredthsOfMillimetre(double points) {
+  return static_cast<int>(std::lround(points / 72 * kHundredthsPerInch));
+}
+
+const PaperEntry& paperEntry(Paper paper) {
+  for (const PaperEntry& row : kPaperEntries)
+    if (row.paper == paper) return row;
+  return kPaperEntries[0];
+}
 
 // The size that a self-describing media name of IPP gives ("iso_a4_210x297mm",
 // "na_letter_8.5x11in": class, name, width x length and unit), in hundredths of a millimetre.
@@ -37,7 +37,7 @@ bool sizeOfMediaName(std::string_view name, int& width, int& length) {
   std::string size(name.substr(last + 1));
   int unit = 0;
   if (size.ends_with("mm")) unit = 100;
-  if (size.ends_with("in")) unit = 2540;
+  if (size.ends_with("in")) unit = kHundredthsPerInch;
   if (unit == 0) return false;
   size.resize(size.size() - 2);
   const char* text = size.c_str();
@@ -54,33 +54,34 @@ bool sizeOfMediaName(std::string_view name, int& width, int& length) {
 
 }  // namespace
 
-std::string_view pwgMediaName(Paper paper) {
-  for (const PaperSize& row : kPaperSizes)
-    if (row.paper == paper) return row.pwgName;
-  return kPaperSizes[0].pwgName;
-}
+PageGeometry geometryFor(Paper paper) { return paperEntry(paper).geometry; }
+
+std::string_view pwgMediaName(Paper paper) { return paperEntry(paper).pwgName; }
 
 std::optional<Paper> paperForMedia(std::string_view name) {
   int width = 0;
   int length = 0;
   if (sizeOfMediaName(name, width, length)) {
-    for (const PaperSize& sheet : kPaperSizes) {
-      if (std::abs(width - sheet.width) <= kSizeTolerance &&
-          std::abs(length - sheet.length) <= kSizeTolerance)
-        return sheet.paper;
+    for (const PaperEntry& row : kPaperEntries) {
+      if (std::abs(width - hundredthsOfMillimetre(row.geometry.width)) <= kSizeTolerance &&
+          std::abs(length - hundredthsOfMillimetre(row.geometry.height)) <= kSizeTolerance)
+        return row.paper;
     }
     return std::nullopt;
   }
   // A PPD's variants of a size ("A4.Fullbleed") are the same sheet.
   const std::string_view size = name.substr(0, name.find('.'));
-  for (const SheetName& sheet : kSheetNames)
-    if (os::equalsIgnoringCase(size, sheet.name)) return sheet.paper;
+  for (const PaperEntry& row : kPaperEntries) {
+    if (os::equalsIgnoringCase(size, row.ppdName) ||
+        os::equalsIgnoringCase(size, row.oldCupsName))
+      return row.paper;
+  }
   return std::nullopt;
 }
 
 std::optional<Paper> paperFromName(std::string_view name) {
-  if (os::equalsIgnoringCase(name, "a4")) return Paper::A4;
-  if (os::equalsIgnoringCase(name, "letter")) return Paper::Letter;
+  for (const PaperEntry& row : kPaperEntries)
+    if (os::equalsIgnoringCase(name, row.ppdName)) return row.paper;
   return std::nullopt;
 }
 

@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
+#include "listing/deskjet_page.h"
+
 namespace pages {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 // Values beyond this are not PCL's; a data count this large simply runs to the end of the stream.
 constexpr uint64_t kValueLimit = uint64_t{1} << 40;
 
@@ -128,20 +129,21 @@ void endData(PclParser& p) {
 }
 
 bool controlOrCharacter(PclParser& p, uint8_t b, PclEvent& event) {
-  if (b < 32 && b != '\r' && b != '\n' && b != '\f' && b != '\b' && b != '\t' && b != kEsc)
-    ++p.controlBytes;
-  switch (b) {
-    case '\r': event = {PclEventKind::CarriageReturn, 0, {}}; return true;
-    case '\n': event = {PclEventKind::LineFeed, 0, {}}; return true;
-    case '\f': event = {PclEventKind::FormFeed, 0, {}}; return true;
-    case '\b': event = {PclEventKind::Backspace, 0, {}}; return true;
-    case '\t': event = {PclEventKind::HorizontalTab, 0, {}}; return true;
-    case kEsc: p.mode = PclMode::Escape; return false;
-    // NUL, BEL and VT do nothing on this printer; SO and SI switch between the primary and the
-    // secondary font, which are the same font until a stream designates another.
-    case 0x00: case 0x07: case 0x0B: case 0x0E: case 0x0F: return false;
-    default: event = {PclEventKind::Character, b, {}}; return true;
+  using listing::PrinterByte;
+  const PrinterByte kind = listing::printerByteOf(b);
+  if (b < 32 && (kind == PrinterByte::Glyph || kind == PrinterByte::Ignored)) ++p.controlBytes;
+  switch (kind) {
+    case PrinterByte::Return: event = {PclEventKind::CarriageReturn, 0, {}}; return true;
+    case PrinterByte::LineFeed: event = {PclEventKind::LineFeed, 0, {}}; return true;
+    case PrinterByte::FormFeed: event = {PclEventKind::FormFeed, 0, {}}; return true;
+    case PrinterByte::Backspace: event = {PclEventKind::Backspace, 0, {}}; return true;
+    case PrinterByte::Tab: event = {PclEventKind::HorizontalTab, 0, {}}; return true;
+    case PrinterByte::Escape: p.mode = PclMode::Escape; return false;
+    case PrinterByte::Ignored: return false;
+    case PrinterByte::Glyph: break;
   }
+  event = {PclEventKind::Character, b, {}};
+  return true;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "listing/stream_sink.h"
 #include "os/cmdline.h"
 #include "os/fatal.h"
+#include "os/program_options.h"
 #include "os/system.h"
 #include "pages/input_format.h"
 #include "pages/paper.h"
@@ -141,14 +142,8 @@ int main(int argc, char** argv) {
   os::ignoreSigpipe();
   os::ignoreSigxfsz();
   // CUPS never runs a filter with one argument: that one is a person's --help or --version.
-  if (argc == 2 && os::isHelpOption(argv[1])) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 2 && os::isVersionOption(argv[1])) {
-    std::printf("%s %s\n", std::string(kName).c_str(), std::string(os::version()).c_str());
-    return 0;
-  }
+  if (argc == 2 && os::isHelpOption(argv[1])) os::showHelp(kHelp);
+  if (argc == 2 && os::isVersionOption(argv[1])) os::showVersion(kName);
   if (argc != 6 && argc != 7) {
     std::fputs(kUsage, stderr);
     return kFailed;

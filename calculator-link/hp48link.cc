@@ -19,6 +19,7 @@
 #include "calculator-link/link_exit.h"
 #include "calculator-link/packet_tally.h"
 #include "os/fatal.h"
+#include "os/program_options.h"
 #include "os/system.h"
 
 namespace calculator_link {
@@ -319,14 +320,8 @@ int main(int argc, char** argv) {
   const ParsedCommand parsed = parseLinkCommand(args, std::getenv("HP48_PORT"));
   if (!parsed.error.empty())
     os::fatalError(kExitUsage, parsed.error + "\nTry 'hp48link --help' for more information.");
-  if (parsed.command.verb == Verb::Help) {
-    std::fputs(kLinkHelp, stdout);
-    os::exitProgram(kExitDone);
-  }
-  if (parsed.command.verb == Verb::Version) {
-    std::puts("hp48link " HP48TOOLS_VERSION);
-    os::exitProgram(kExitDone);
-  }
+  if (parsed.command.verb == Verb::Help) os::showHelp(kLinkHelp);
+  if (parsed.command.verb == Verb::Version) os::showVersion("hp48link");
   static Run run;
   run.command = parsed.command;
   activeRun = &run;

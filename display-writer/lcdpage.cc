@@ -1,7 +1,6 @@
 // lcdpage: the user types up to seven lines of 22 characters into a box that mirrors the HP48SX
 // display; on Escape the program that shows them on the calculator is written under a name.
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "display-writer/program_file.h"
 #include "os/cmdline.h"
 #include "os/fatal.h"
+#include "os/program_options.h"
 #include "os/text.h"
 
 namespace {
@@ -110,10 +110,8 @@ int main(int argc, char** argv) {
   os::setProgramName("lcdpage");
   os::CommandLine commandLine = os::parseCommandLine(argc, argv);
   // The version needs no terminal.
-  if (commandLine.params.size() == 1 && os::isVersionOption(commandLine.params[0])) {
-    std::printf("lcdpage %s\n", std::string(os::version()).c_str());
-    os::exitProgram(0);
-  }
+  if (commandLine.params.size() == 1 && os::isVersionOption(commandLine.params[0]))
+    os::showVersion("lcdpage");
   console::setUp();
   console::setBreakLeaves(placeCursorForTheShell);
   // An option it does not know would name the program's file: the usage says there are none. A

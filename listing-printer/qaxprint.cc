@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include "os/cmdline.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
+#include "os/program_options.h"
 #include "os/system.h"
 #include "os/text.h"
 
@@ -304,10 +304,7 @@ std::string appendedFileNote() {
 int main(int argc, char** argv) {
   os::setProgramName("qaxprint");
   // The version needs neither the terminal nor the printer.
-  if (argc == 2 && os::isVersionOption(argv[1])) {
-    std::printf("qaxprint %s\n", std::string(os::version()).c_str());
-    os::exitProgram(0);
-  }
+  if (argc == 2 && os::isVersionOption(argv[1])) os::showVersion("qaxprint");
   console::setUp();
   destinations::openPrinter(console::flush, listing_printer::showJobAtThePrinter);
   listing_printer::parseOptions(argc, argv);

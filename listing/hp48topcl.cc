@@ -1,10 +1,10 @@
 // hp48topcl: writes the PCL stream that qaxprint sends to the DeskJet 500C for a listing, with no
 // terminal and no printer: to standard output or a file, for scripts and for the CUPS filter.
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -15,11 +15,10 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/program_options.h"
 #include "os/system.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // Lines of at most 79 columns, so that the help reads on an 80-column terminal.
 constexpr const char* kHelp =
@@ -37,6 +36,16 @@ constexpr const char* kHelp =
     "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 
+// The program's own long options; the front end adds --help and --version. Columns: name, its
+// argument, getopt's flag (none), the value getopt_long returns.
+constexpr option kLongOptions[] = {
+    {"author", no_argument, nullptr, 'a'},
+    {"keep-head", no_argument, nullptr, 'k'},
+    {"output", required_argument, nullptr, 'o'},
+};
+static_assert(std::size(kLongOptions) == 3);
+const os::GetoptProgram kProgram = {"hp48topcl", kHelp, "ako:", kLongOptions};
+
 struct Options {
   std::string input;               // "" or "-": standard input
   std::string output;              // "" or "-": standard output ("-" even on a terminal)
@@ -49,43 +58,18 @@ void tell(const std::string& note) {
   std::fputs(line.c_str(), stderr);
 }
 
-[[noreturn]] void showHelp() {
-  std::fputs(kHelp, stdout);
-  os::exitProgram(0);
-}
-
-[[noreturn]] void usageError(const std::string& message) {
-  os::fatalError(kUsageError, message + "\nTry 'hp48topcl --help' for more information.");
-}
-
 Options parseOptions(int argc, char** argv) {
-  enum { kVersion = 256 };
-  static const option longOptions[] = {
-      {"author", no_argument, nullptr, 'a'},     {"keep-head", no_argument, nullptr, 'k'},
-      {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
-  };
   Options options;
-  // DOS's help option, as the other programs take it.
-  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
-    if (std::string_view(argv[i]) == "/?") showHelp();
-  opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":ako:h", longOptions, nullptr)) != -1) {
+  os::OptionReader reader(kProgram, argc, argv);
+  std::string argument;
+  for (int c; (c = os::nextOption(reader, argument)) != -1;) {
     switch (c) {
       case 'a': options.settings.authorMode = true; break;
       case 'k': options.settings.keepHead = true; break;
-      case 'o': options.output = optarg; break;
-      case 'h': showHelp();
-      case kVersion:
-        std::puts("hp48topcl " HP48TOOLS_VERSION);
-        os::exitProgram(0);
-      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
-      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
+      case 'o': options.output = argument; break;
     }
   }
-  if (optind < argc) options.input = argv[optind++];
-  if (optind < argc) usageError("only one input file, please");
+  options.input = os::onlyOperand(reader);
   return options;
 }
 
@@ -99,8 +83,8 @@ int main(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   // Printer commands on a terminal only garble its screen; a pipe or a file is what was meant.
   if (options.output.empty() && isatty(STDOUT_FILENO))
-    usageError("the printer stream is not written to a terminal: give -o FILE, or -o - to "
-               "write it there");
+    os::usageError(kProgram.name, "the printer stream is not written to a terminal: give -o "
+                                  "FILE, or -o - to write it there");
   // A listing typed at the terminal is no listing a user would wait for without knowing.
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);

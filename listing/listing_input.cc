@@ -116,23 +116,30 @@ Listing openListingFile(const std::string& path) {
                    os::codeLocation());
 }
 
-Listing openListingInput(const std::string& input) {
-  const bool fromStdin = input.empty() || input == "-";
-  Listing listing;
-  listing.name = fromStdin ? "standard input" : input;
+int openListingPath(const std::string& path) {
   // A FIFO without a writer does not hold the open; its reads wait as a pipe's do.
-  int fd = STDIN_FILENO;
-  if (!fromStdin) {
-    fd = os::openRetrying(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      const int err = errno;
-      os::fatalIoError(os::dosErrorForPath(err, input.c_str()), "cannot open " + input, err,
-                       os::codeLocation());
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failOn(listing.name, errno,
-                                                                           os::codeLocation());
+  const int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,
+                     os::codeLocation());
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failOn(path, errno,
+                                                                         os::codeLocation());
+  return fd;
+}
+
+bool namesStandardInput(const std::string& input) { return input.empty() || input == "-"; }
+
+Listing openListingInput(const std::string& input) {
+  if (namesStandardInput(input)) return takeListing(STDIN_FILENO, "standard input");
+  return takeListing(openListingPath(input), input);
+}
+
+Listing takeListing(int fd, const std::string& name) {
+  Listing listing;
+  listing.name = name;
   struct stat st;
   if (fstat(fd, &st) != 0) failOn(listing.name, errno, os::codeLocation());
   if (S_ISDIR(st.st_mode)) refuse(listing.name, "it is a folder", os::codeLocation());

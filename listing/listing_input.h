@@ -42,6 +42,17 @@ Listing openListingFile(const std::string& path);
 // the program with the fatal I/O error report.
 Listing openListingInput(const std::string& input);
 
+// The input "" or "-", which is standard input.
+bool namesStandardInput(const std::string& input);
+
+// Opens the file `path` for takeListing, as openListingInput opens a file; a failure ends the
+// program with the fatal I/O error report.
+int openListingPath(const std::string& path);
+
+// The listing on the open descriptor `fd`, `name` in messages ("standard input"), checked and kept
+// as openListingInput does; the temporary file it may be kept in is the Listing's descriptor.
+Listing takeListing(int fd, const std::string& name);
+
 // The form of the listing: reads it whole. A failed read ends the program with the fatal I/O
 // error report.
 ListingForm examineListing(const Listing& listing);

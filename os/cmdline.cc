@@ -32,15 +32,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
-bool isHelpOption(std::string_view p) {
-  return p == "--help" || p == "-h" || p == "/?" || p == "/h" || p == "/H" || p == "/help" ||
-         p == "/HELP";
+bool isHelpOption(std::string_view p) { return p == "--help" || p == "-h" || isDosHelpOption(p); }
+
+bool isDosHelpOption(std::string_view p) {
+  return p == "/?" || p == "/h" || p == "/H" || p == "/help" || p == "/HELP";
 }
 
 bool isVersionOption(std::string_view p) { return p == "--version"; }
 
 bool looksLikeOption(std::string_view p, char lead) { return p.size() > 1 && p.front() == lead; }
-
-std::string_view version() { return HP48TOOLS_VERSION; }
 
 }  // namespace os

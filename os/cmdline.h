@@ -16,15 +16,14 @@ struct CommandLine {
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// "--help", "-h", and DOS's "/?", "/h", "/H", "/help", "/HELP".
+// "--help", "-h", and DOS's spellings.
 bool isHelpOption(std::string_view param);
+// DOS's "/?", "/h", "/H", "/help", "/HELP".
+bool isDosHelpOption(std::string_view param);
 // "--version".
 bool isVersionOption(std::string_view param);
 // A parameter that begins with `lead` ('-', or qaxprint's '+') and has more after it: an option,
 // never a file name ("./-h" names the file -h).
 bool looksLikeOption(std::string_view param, char lead);
-
-// The project's version, as "--version" shows it ("2.1").
-std::string_view version();
 
 }  // namespace os

@@ -35,19 +35,21 @@ TEST(CommandLine, EachArgumentIsOneParameter) {
 TEST(CommandLine, HelpVersionAndOptions) {
   struct Row {
     const char* param;
-    bool help, version, dashOption, plusOption;
+    bool help, dosHelp, version, dashOption, plusOption;
   };
   constexpr Row rows[] = {
-      {"--help", true, false, true, false},  {"-h", true, false, true, false},
-      {"/?", true, false, false, false},     {"/HELP", true, false, false, false},
-      {"--version", false, true, true, false}, {"-a", false, false, true, false},
-      {"+x", false, false, false, true},     {"-", false, false, false, false},
-      {"./-h", false, false, false, false},  {"/Help", false, false, false, false},
-      {"-H", false, false, true, false},     {"CLOCK", false, false, false, false},
+      {"--help", true, false, false, true, false},   {"-h", true, false, false, true, false},
+      {"/?", true, true, false, false, false},       {"/h", true, true, false, false, false},
+      {"/HELP", true, true, false, false, false},    {"--version", false, false, true, true, false},
+      {"-a", false, false, false, true, false},      {"+x", false, false, false, false, true},
+      {"-", false, false, false, false, false},      {"./-h", false, false, false, false, false},
+      {"/Help", false, false, false, false, false},  {"-H", false, false, false, true, false},
+      {"CLOCK", false, false, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.param);
     EXPECT_EQ(os::isHelpOption(row.param), row.help);
+    EXPECT_EQ(os::isDosHelpOption(row.param), row.dosHelp);
     EXPECT_EQ(os::isVersionOption(row.param), row.version);
     EXPECT_EQ(os::looksLikeOption(row.param, '-'), row.dashOption);
     EXPECT_EQ(os::looksLikeOption(row.param, '+'), row.plusOption);

@@ -1,8 +1,8 @@
 // pclpreview: shows a PCL stream for the HP DeskJet 500C as the printer puts it on paper.
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
+#include "os/program_options.h"
 #include "os/text.h"
 #include "pages/cairo_render.h"
 #include "pages/input_format.h"
@@ -22,7 +23,6 @@ namespace {
 
 using pages::ImageKind;
 
-constexpr int kUsageError = 2;
 constexpr size_t kReadSize = 64 * 1024;
 
 // Lines of at most 79 columns, so that the help reads on an 80-column terminal.
@@ -41,6 +41,17 @@ constexpr const char* kHelp =
     "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 
+// The program's own long options; the front end adds --help and --version. Columns: name, its
+// argument, getopt's flag (none), the value getopt_long returns.
+enum { kText = 256, kPaper };
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"text", no_argument, nullptr, kText},
+    {"paper", required_argument, nullptr, kPaper},
+};
+static_assert(std::size(kLongOptions) == 3);
+const os::GetoptProgram kProgram = {"pclpreview", kHelp, "o:", kLongOptions};
+
 struct Options {
   std::string input;                   // "" or "-": standard input
   std::string output;                  // "" for none
@@ -49,56 +60,32 @@ struct Options {
   std::optional<pages::Paper> paper;  // from --paper
 };
 
-[[noreturn]] void showHelp() {
-  std::fputs(kHelp, stdout);
-  os::exitProgram(0);
-}
-
-[[noreturn]] void usageError(const std::string& message) {
-  os::fatalError(kUsageError, message + "\nTry 'pclpreview --help' for more information.");
-}
-
 // A name with the extension in any letter case, and something in front of it.
 bool hasExtension(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && os::endsWithIgnoringCase(name, extension);
 }
 
 Options parseOptions(int argc, char** argv) {
-  enum { kText = 256, kPaper, kVersion };
-  static const option longOptions[] = {
-      {"output", required_argument, nullptr, 'o'}, {"text", no_argument, nullptr, kText},
-      {"paper", required_argument, nullptr, kPaper}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
-  };
   Options options;
-  // DOS's help option, as the other programs take it.
-  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
-    if (std::string_view(argv[i]) == "/?") showHelp();
-  opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, ":o:h", longOptions, nullptr)) != -1) {
+  os::OptionReader reader(kProgram, argc, argv);
+  std::string argument;
+  for (int c; (c = os::nextOption(reader, argument)) != -1;) {
     switch (c) {
-      case 'o': options.output = optarg; break;
+      case 'o': options.output = argument; break;
       case kText: options.text = true; break;
       case kPaper:
-        options.paper = pages::paperFromName(optarg);
+        options.paper = pages::paperFromName(argument);
         if (!options.paper)
-          usageError("unknown paper '" + std::string(optarg) + "' (A4 or letter)");
+          os::usageError(kProgram.name, "unknown paper '" + argument + "' (A4 or letter)");
         break;
-      case 'h': showHelp();
-      case kVersion:
-        std::puts("pclpreview " PCLPREVIEW_VERSION);
-        os::exitProgram(0);
-      case ':': usageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
-      default: usageError("unknown option '" + std::string(argv[optind - 1]) + "'");
     }
   }
-  if (optind < argc) options.input = argv[optind++];
-  if (optind < argc) usageError("only one input file, please");
+  options.input = os::onlyOperand(reader);
   if (!options.output.empty()) {
     if (hasExtension(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
     else if (hasExtension(options.output, ".png")) options.outputKind = ImageKind::Png;
-    else usageError("the output file must end in .pdf or .png: " + options.output);
+    else
+      os::usageError(kProgram.name, "the output file must end in .pdf or .png: " + options.output);
   } else {
     options.text = true;
   }

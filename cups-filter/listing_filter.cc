@@ -1,0 +1,118 @@
+// The filter's job: the listing examined and refused or translated into qaxprint's PCL stream,
+// which is laid out into pages and written as a PDF while it is made.
+#include "cups-filter/listing_filter.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "listing/listing_file.h"
+#include "listing/listing_input.h"
+#include "listing/listing_job.h"
+#include "listing/listing_text.h"
+#include "listing/stream_sink.h"
+#include "pages/input_format.h"
+#include "pages/pdf_writer.h"
+#include "pages/preview.h"
+
+namespace cups_filter {
+namespace {
+
+// The program the PDF names as its creator.
+constexpr std::string_view kCreator = "hp48topdf";
+
+// The listing's first bytes, enough to tell the formats that are no listing.
+std::vector<uint8_t> firstBytes(const listing::Listing& input) {
+  std::vector<uint8_t> head;
+  listing::ListingReader reader(input.fd, input.path);
+  while (head.size() < pages::kSignatureBytes && !reader.atFileEnd())
+    head.push_back(reader.readChar());
+  return head;
+}
+
+// The job's bytes laid out as they are made: every page goes to the PDF as soon as it ends, so
+// that neither the stream nor the pages are ever held whole.
+class LayoutSink final : public listing::ByteSink {
+ public:
+  LayoutSink(pages::LayoutRun& run, const pages::PageSink& pages)
+      : run_(run), pages_(pages) {}
+  void write(std::string_view bytes, os::CodeLocation) override {
+    held_ += bytes;
+    if (held_.size() >= kPieceSize) flush();
+  }
+  void flush() {
+    pages::feedLayoutRun(
+        run_, {reinterpret_cast<const uint8_t*>(held_.data()), held_.size()}, pages_);
+    held_.clear();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 64 * 1024;  // a job makes a write per glyph
+  pages::LayoutRun& run_;       // the parser and the page layout
+  const pages::PageSink& pages_;  // where the pages that end go
+  std::string held_;                 // bytes not yet laid out
+};
+
+// Why the listing is no job to print, "" when it is one.
+std::string refusal(listing::Listing& input) {
+  input.form = listing::examineListing(input);
+  if (input.form.form == listing::TextForm::BinaryObject)
+    return "the document is " + std::string(listing::kBinaryObject) + ": " +
+           std::string(listing::kBinaryObjectHint);
+  // A file of another kind that CUPS took for a listing by its name (a PDF named .app).
+  const std::string_view foreign = pages::foreignFormat(firstBytes(input));
+  if (!foreign.empty()) return "the document is " + std::string(foreign) + ", not an HP48 listing";
+  return "";
+}
+
+// The listing's PCL stream drawn as PDF pages onto the output.
+void printListing(const listing::Listing& input, int outputFd, const FilterData& data) {
+  // The PDF goes to the next filter in large writes.
+  listing::FileSink output(outputFd, data.outputName);
+  pages::PdfDocument pdf;
+  pages::openPdfStream(pdf, data.outputName, pages::geometryFor(data.paper),
+                            [&output](std::span<const unsigned char> bytes) {
+                              output.write({reinterpret_cast<const char*>(bytes.data()),
+                                            bytes.size()});
+                            });
+  pdf.creator = kCreator;
+  const pages::PageSink pages = [&pdf](const pages::Page& page) {
+    pages::writePdfPage(pdf, page);
+  };
+  const pages::LayoutRunPtr run = pages::startLayoutRun(pdf.geometry);
+  LayoutSink stream(*run, pages);
+  const listing::TranslationReport report =
+      listing::writeListingJob(stream, input, data.job.settings);
+  stream.flush();
+  const pages::StreamStats stats = pages::finishLayoutRun(*run, pages);
+  for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Printed))
+    data.log(note.level == listing::NoteLevel::Warning ? LogLevel::Warning : LogLevel::Info,
+             note.words);
+  pages::closePdf(pdf);
+  output.flush();
+  data.log(LogLevel::Info, std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
+}
+
+}  // namespace
+
+int filterListing(int inputFd, int outputFd, const FilterData& data) {
+  if (!data.job.problem.empty()) {
+    data.log(LogLevel::Error, data.job.problem);
+    return kFilterFailed;
+  }
+  listing::Listing input = listing::takeListing(inputFd, data.inputName);
+  struct stat output;
+  if (fstat(outputFd, &output) == 0)
+    listing::refuseListingAsOutput(input, output, data.outputName);
+  const std::string refused = refusal(input);
+  if (refused.empty()) printListing(input, outputFd, data);
+  else data.log(LogLevel::Error, refused);
+  // A listing kept in a temporary file is the filter's to close; the caller's descriptor is not.
+  if (input.fd != inputFd) listing::closeListing(input);
+  return refused.empty() ? kFilterDone : kFilterFailed;
+}
+
+}  // namespace cups_filter

@@ -24,6 +24,7 @@
 #include "os/fatal.h"
 #include "os/system.h"
 #include "pages/input_format.h"
+#include "pages/layout_sink.h"
 #include "pages/paper.h"
 #include "pages/pdf_writer.h"
 #include "pages/preview.h"
@@ -68,28 +69,8 @@ std::vector<uint8_t> firstBytes(const listing::Listing& input) {
   return head;
 }
 
-// The job's bytes laid out as they are made: every page goes to the PDF as soon as it ends, so
-// that neither the stream nor the pages are ever held whole.
-class LayoutSink final : public listing::ByteSink {
- public:
-  LayoutSink(pages::LayoutRun& run, const pages::PageSink& pages)
-      : run_(run), pages_(pages) {}
-  void write(std::string_view bytes, os::CodeLocation) override {
-    held_ += bytes;
-    if (held_.size() >= kPieceSize) flush();
-  }
-  void flush() {
-    pages::feedLayoutRun(
-        run_, {reinterpret_cast<const uint8_t*>(held_.data()), held_.size()}, pages_);
-    held_.clear();
-  }
-
- private:
-  static constexpr size_t kPieceSize = 64 * 1024;  // a job makes a write per glyph
-  pages::LayoutRun& run_;       // the parser and the page layout
-  const pages::PageSink& pages_;  // where the pages that end go
-  std::string held_;                 // bytes not yet laid out
-};
+// The job's bytes are laid out in pieces of this size: a job makes a write per glyph.
+constexpr size_t kLayoutPiece = 64 * 1024;
 
 // The listing's PCL stream drawn as PDF pages onto standard output.
 [[noreturn]] void printListing(listing::Listing& input, const cups_filter::FilterJob& job,
@@ -104,28 +85,26 @@ class LayoutSink final : public listing::ByteSink {
 
   // The PDF goes to the next filter in large writes.
   listing::FileSink output(STDOUT_FILENO, "standard output");
-  pages::PdfDocument pdf;
-  pages::openPdfStream(pdf, "standard output", pages::geometryFor(paper),
-                            [&output](std::span<const unsigned char> bytes) {
-                              output.write({reinterpret_cast<const char*>(bytes.data()),
-                                            bytes.size()});
-                            });
+  const pages::PageGeometry geometry = pages::geometryFor(paper);
   // The error lines' prefix is the program's name in messages; the PDF names the program alone.
-  pdf.creator = kName;
-  const pages::PageSink pages = [&pdf](const pages::Page& page) {
-    pages::writePdfPage(pdf, page);
-  };
-  const pages::LayoutRunPtr run = pages::startLayoutRun(pdf.geometry);
-  LayoutSink stream(*run, pages);
+  pages::PdfWriter pdf(geometry, {.path = "standard output",
+                                  .stream =
+                                      [&output](std::span<const unsigned char> bytes) {
+                                        output.write({reinterpret_cast<const char*>(bytes.data()),
+                                                      bytes.size()});
+                                      },
+                                  .creator = std::string(kName)});
+  // Every page goes to the PDF as soon as it ends.
+  pages::LayoutSink stream(
+      geometry, [&pdf](const pages::Page& page) { pdf.page(page); }, kLayoutPiece);
   const listing::TranslationReport report =
       listing::writeListingJob(stream, input, job.settings);
-  stream.flush();
-  const pages::StreamStats stats = pages::finishLayoutRun(*run, pages);
+  const pages::StreamStats stats = stream.finish();
   if (report.head == listing::HeadResult::Missing)
     tell("INFO", listing::missingHeadNote("is printed"));
   if (report.unprintable > 0)
     tell("WARNING", listing::unprintableNote(report.unprintable, "printed"));
-  pages::closePdf(pdf);
+  pdf.finish();
   output.flush();
   tell("INFO", std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
   os::exitProgram(0);

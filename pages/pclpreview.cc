@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,15 +13,15 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
-#include "pages/cairo_render.h"
 #include "pages/input_format.h"
+#include "pages/page_output.h"
 #include "pages/paper.h"
 #include "pages/preview.h"
 #include "pages/text_view.h"
 
 namespace {
 
-using pages::ImageKind;
+using pages::PageFile;
 
 constexpr int kUsageError = 2;
 constexpr size_t kReadSize = 64 * 1024;
@@ -44,7 +45,7 @@ constexpr const char* kHelp =
 struct Options {
   std::string input;                   // "" or "-": standard input
   std::string output;                  // "" for none
-  ImageKind outputKind = ImageKind::Pdf;
+  PageFile outputKind = PageFile::Pdf;
   bool text = false;                   // write the text view
   std::optional<pages::Paper> paper;  // from --paper
 };
@@ -96,8 +97,8 @@ Options parseOptions(int argc, char** argv) {
   if (optind < argc) options.input = argv[optind++];
   if (optind < argc) usageError("only one input file, please");
   if (!options.output.empty()) {
-    if (hasExtension(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
-    else if (hasExtension(options.output, ".png")) options.outputKind = ImageKind::Png;
+    if (hasExtension(options.output, ".pdf")) options.outputKind = PageFile::Pdf;
+    else if (hasExtension(options.output, ".png")) options.outputKind = PageFile::Png;
     else usageError("the output file must end in .pdf or .png: " + options.output);
   } else {
     options.text = true;
@@ -162,13 +163,13 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> head = readHead(fd, inputName, ended);
   refuseForeignFormat(head, inputName);
 
-  pages::CairoOutput image;
+  std::unique_ptr<pages::PageOutput> image;
   if (!options.output.empty())
-    pages::openCairoOutput(image, options.outputKind, options.output, geometry);
+    image = pages::openPageFile(options.outputKind, options.output, geometry);
 
   std::string text;
   const pages::PageSink sink = [&](const pages::Page& page) {
-    if (!options.output.empty()) pages::renderPage(image, page);
+    if (image) image->page(page);
     if (options.text) {
       text.clear();
       if (page.number > 1) text += pages::kPageSeparator;
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
   pages::StreamStats stats = pages::finishLayoutRun(*run, sink);
 
   if (!fromStdin) os::closeFile(fd, os::IoKind::Read, inputName);
-  if (!options.output.empty()) pages::closeCairoOutput(image);
+  if (image) image->finish();
   std::string warnings = pages::streamWarnings(stats);
   std::fputs(warnings.c_str(), stderr);
   os::exitProgram(0);

@@ -299,12 +299,13 @@ void finishPngPages(PngPages& pages) {
   pages.encoders.clear();
 }
 
+namespace {
+
+// The file that page `number` goes to: "NAME.png" gives "NAME-3.png" for page 3.
 std::string pngPagePath(const std::string& path, int number) {
   std::string stem = path.substr(0, path.size() - 4);  // without ".png"
   return stem + "-" + std::to_string(number) + ".png";
 }
-
-namespace {
 
 // The pages of an earlier run that go on past this run's last: NAME-4.png and on after a run of 3
 // pages, as long as each is a plain file. Standard error names those removed, and those that

@@ -14,6 +14,7 @@
 
 namespace pages {
 
+// The PNG pages' resolution, in dots per inch.
 constexpr double kPngDotsPerInch = 150;
 
 // The pages drawn by cairo as one PNG file each: "NAME.png" gives NAME-1.png, NAME-2.png, ...
@@ -21,9 +22,6 @@ constexpr double kPngDotsPerInch = 150;
 // pages and removes the pages of an earlier run past this one's last (NAME-6.png after a run of
 // 5 pages), saying so on standard error.
 std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry);
-
-// The file that page `number` goes to: "NAME.png" gives "NAME-3.png" for page 3.
-std::string pngPagePath(const std::string& path, int number);
 
 // Grey for `count` dots of an image of ink (one byte a dot, 255 full ink): 255 - ink, 255 white.
 void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count);

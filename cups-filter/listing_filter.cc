@@ -15,8 +15,8 @@
 #include "listing/listing_text.h"
 #include "listing/stream_sink.h"
 #include "pages/input_format.h"
+#include "pages/layout_sink.h"
 #include "pages/pdf_writer.h"
-#include "pages/preview.h"
 
 namespace cups_filter {
 namespace {
@@ -33,28 +33,8 @@ std::vector<uint8_t> firstBytes(const listing::Listing& input) {
   return head;
 }
 
-// The job's bytes laid out as they are made: every page goes to the PDF as soon as it ends, so
-// that neither the stream nor the pages are ever held whole.
-class LayoutSink final : public listing::ByteSink {
- public:
-  LayoutSink(pages::LayoutRun& run, const pages::PageSink& pages)
-      : run_(run), pages_(pages) {}
-  void write(std::string_view bytes, os::CodeLocation) override {
-    held_ += bytes;
-    if (held_.size() >= kPieceSize) flush();
-  }
-  void flush() {
-    pages::feedLayoutRun(
-        run_, {reinterpret_cast<const uint8_t*>(held_.data()), held_.size()}, pages_);
-    held_.clear();
-  }
-
- private:
-  static constexpr size_t kPieceSize = 64 * 1024;  // a job makes a write per glyph
-  pages::LayoutRun& run_;       // the parser and the page layout
-  const pages::PageSink& pages_;  // where the pages that end go
-  std::string held_;                 // bytes not yet laid out
-};
+// The job's bytes are laid out in pieces of this size: a job makes a write per glyph.
+constexpr size_t kLayoutPiece = 64 * 1024;
 
 // Why the listing is no job to print, "" when it is one.
 std::string refusal(listing::Listing& input) {
@@ -72,26 +52,25 @@ std::string refusal(listing::Listing& input) {
 void printListing(const listing::Listing& input, int outputFd, const FilterData& data) {
   // The PDF goes to the next filter in large writes.
   listing::FileSink output(outputFd, data.outputName);
-  pages::PdfDocument pdf;
-  pages::openPdfStream(pdf, data.outputName, pages::geometryFor(data.paper),
-                            [&output](std::span<const unsigned char> bytes) {
-                              output.write({reinterpret_cast<const char*>(bytes.data()),
-                                            bytes.size()});
-                            });
-  pdf.creator = kCreator;
-  const pages::PageSink pages = [&pdf](const pages::Page& page) {
-    pages::writePdfPage(pdf, page);
-  };
-  const pages::LayoutRunPtr run = pages::startLayoutRun(pdf.geometry);
-  LayoutSink stream(*run, pages);
+  const pages::PageGeometry geometry = pages::geometryFor(data.paper);
+  pages::PdfWriter pdf(geometry, {.path = data.outputName,
+                                  .stream =
+                                      [&output](std::span<const unsigned char> bytes) {
+                                        output.write({reinterpret_cast<const char*>(bytes.data()),
+                                                      bytes.size()});
+                                      },
+                                  .creator = std::string(kCreator)});
+  // Every page goes to the PDF as soon as it ends, so that neither the stream nor the pages are
+  // ever held whole.
+  pages::LayoutSink stream(
+      geometry, [&pdf](const pages::Page& page) { pdf.page(page); }, kLayoutPiece);
   const listing::TranslationReport report =
       listing::writeListingJob(stream, input, data.job.settings);
-  stream.flush();
-  const pages::StreamStats stats = pages::finishLayoutRun(*run, pages);
+  const pages::StreamStats stats = stream.finish();
   for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Printed))
     data.log(note.level == listing::NoteLevel::Warning ? LogLevel::Warning : LogLevel::Info,
              note.words);
-  pages::closePdf(pdf);
+  pdf.finish();
   output.flush();
   data.log(LogLevel::Info, std::to_string(stats.pages) + (stats.pages == 1 ? " page" : " pages"));
 }

@@ -1,22 +1,23 @@
-// The layout run that the PDF and raster encoders feed the PCL stream into.
+// The layout that the PDF and raster encoders feed the PCL stream into.
 #include "destinations/page_encoder.h"
 
 namespace destinations {
 
-pages::PageGeometry PageEncoder::startLayout() {
-  pages::PageGeometry geometry = pages::geometryFor(options_.paper);
-  layout_ = pages::startLayoutRun(geometry);
-  return geometry;
+void PageEncoder::startPages(std::unique_ptr<pages::PageOutput> output) {
+  output_ = std::move(output);
+  layout_ = std::make_unique<pages::LayoutSink>(geometry(), [this](const pages::Page& page) {
+    output_->page(page);
+    channel_.flush(os::codeLocation());
+  });
 }
 
-void PageEncoder::feedPcl(std::string_view bytes, os::CodeLocation) {
-  pages::feedLayoutRun(*layout_,
-                            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
-                            [this](const pages::Page& page) { sendPage(page); });
+void PageEncoder::feedPcl(std::string_view bytes, os::CodeLocation where) {
+  layout_->write(bytes, where);
 }
 
 void PageEncoder::end() {
-  pages::finishLayoutRun(*layout_, [this](const pages::Page& page) { sendPage(page); });
+  layout_->finish();
+  output_->finish();
   finishDocument();
 }
 

@@ -2,38 +2,38 @@
 // prints it, by pclpreview's layout, and each page handed on as soon as it ends.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "destinations/document_encoder.h"
-#include "pages/cairo_render.h"
+#include "pages/layout_sink.h"
 #include "pages/page_layout.h"
-#include "pages/preview.h"
+#include "pages/page_output.h"
 
 namespace destinations {
 
 class PageEncoder : public DocumentEncoder {
  public:
   void feedPcl(std::string_view bytes, os::CodeLocation where) override;
-  // The last page drawn, then the document's own tail (finishDocument).
+  // The last page drawn, the output finished, then the document's own tail (finishDocument).
   void end() override;
 
  protected:
   PageEncoder(const PageOptions& options, DocumentChannel& channel)
       : options_(options), channel_(channel) {}
-  // The layout started on the options' paper; its geometry.
-  pages::PageGeometry startLayout();
-  // One page, drawn and written.
-  virtual void sendPage(const pages::Page& page) = 0;
-  // After the last page: the document's tail written, the drawing closed.
-  virtual void finishDocument() = 0;
+  // The sheet of the options' paper.
+  pages::PageGeometry geometry() const { return pages::geometryFor(options_.paper); }
+  // The layout started anew, every page drawn by `output` and passed on to the printer at once.
+  void startPages(std::unique_ptr<pages::PageOutput> output);
+  // After the output's end: what the document ends with besides.
+  virtual void finishDocument() {}
 
-  const PageOptions options_;        // the paper, resolution and colours
-  DocumentChannel& channel_;         // the job's connection
-  pages::CairoOutput cairo_{};  // the pages drawn
+  const PageOptions options_;  // the paper, resolution and colours
+  DocumentChannel& channel_;   // the job's connection
 
  private:
-  pages::LayoutRunPtr layout_;  // the stream laid out
+  std::unique_ptr<pages::PageOutput> output_;  // the pages drawn
+  std::unique_ptr<pages::LayoutSink> layout_;  // the stream laid out
 };
 
 }  // namespace destinations

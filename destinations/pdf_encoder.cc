@@ -1,5 +1,8 @@
 // The pages as one PDF, each page written as soon as it ends.
+#include <span>
+
 #include "destinations/page_encoder.h"
+#include "pages/pdf_writer.h"
 
 namespace destinations {
 namespace {
@@ -11,21 +14,13 @@ class PdfEncoder : public PageEncoder {
   const char* documentFormat() const override { return kPdfFormat; }
 
   void start() override {
-    pages::PageGeometry geometry = startLayout();
-    pages::openCairoStream(cairo_, options_.title, geometry,
-                                [this](std::span<const unsigned char> piece) {
-                                  channel_.writePiece(piece.data(), piece.size(),
-                                                      os::codeLocation());
-                                });
+    startPages(std::make_unique<pages::PdfWriter>(
+        geometry(), pages::PdfOptions{.path = options_.title,
+                                      .stream = [this](std::span<const unsigned char> piece) {
+                                        channel_.writePiece(piece.data(), piece.size(),
+                                                            os::codeLocation());
+                                      }}));
   }
-
- private:
-  void sendPage(const pages::Page& page) override {
-    pages::renderPage(cairo_, page);
-    channel_.flush(os::codeLocation());
-  }
-
-  void finishDocument() override { pages::closeCairoOutput(cairo_); }
 };
 
 }  // namespace

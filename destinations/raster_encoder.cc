@@ -7,6 +7,7 @@
 
 #include "destinations/page_encoder.h"
 #include "os/doserror.h"
+#include "pages/cairo_render.h"
 #include "pages/png_pages.h"
 
 namespace destinations {
@@ -19,8 +20,6 @@ class RasterEncoder : public PageEncoder {
   const char* documentFormat() const override { return kRasterFormat; }
 
   void start() override {
-    pages::PageGeometry geometry = startLayout();
-    pages::openCairoOutput(cairo_, pages::ImageKind::Image, options_.title, geometry);
     const std::string mediaName(pages::pwgMediaName(options_.paper));
     if (!cupsRasterInitPWGHeader(&header_, pwgMediaForPWG(mediaName.c_str()), options_.rasterType,
                                  options_.dotsPerInch, options_.dotsPerInch, "one-sided",
@@ -28,6 +27,9 @@ class RasterEncoder : public PageEncoder {
       os::fatalIoError(os::kGeneralFailure,
                        "cannot make a raster page header: " + std::string(cupsLastErrorString()),
                        0, os::codeLocation());
+    startPages(pages::openPageImages(geometry(), static_cast<int>(header_.cupsWidth),
+                                     static_cast<int>(header_.cupsHeight), options_.dotsPerInch,
+                                     [this](const pages::PageInk& ink) { writePage(ink); }));
     row_.resize(header_.cupsBytesPerLine);
     raster_ = cupsRasterOpenIO(writeRaster, &channel_, CUPS_RASTER_WRITE_PWG);
     if (!raster_)
@@ -41,34 +43,27 @@ class RasterEncoder : public PageEncoder {
     return static_cast<ssize_t>(length);
   }
 
-  void sendPage(const pages::Page& page) override {
-    cairo_surface_t* image =
-        pages::pageImage(cairo_, page, static_cast<int>(header_.cupsWidth),
-                              static_cast<int>(header_.cupsHeight), options_.dotsPerInch);
+  // One page's ink as a raster page.
+  void writePage(const pages::PageInk& ink) {
     if (!cupsRasterWriteHeader2(raster_, &header_))
       channel_.fail("cannot write a raster page", os::codeLocation());
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
     bool oneChannel = header_.cupsColorSpace == CUPS_CSPACE_SW;
     size_t width = header_.cupsWidth;
     unsigned char* out = row_.data();
     for (unsigned y = 0; y < header_.cupsHeight; ++y) {
       // The page image is one byte of ink a dot; a raster page holds grey, 255 for white, and an
       // RGB page the same grey three times a dot, spread from the line's end so that none is lost.
-      pages::inkToGrey(data + y * static_cast<size_t>(stride), out, width);
+      pages::inkToGrey(ink.dots + y * static_cast<size_t>(ink.stride), out, width);
       if (!oneChannel)
         for (size_t x = width; x-- > 0;) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = out[x];
       if (cupsRasterWritePixels(raster_, out, header_.cupsBytesPerLine) == 0)
         channel_.fail("cannot write a raster page", os::codeLocation());
     }
-    cairo_surface_destroy(image);
-    channel_.flush(os::codeLocation());
   }
 
   void finishDocument() override {
     if (raster_) cupsRasterClose(raster_);
     raster_ = nullptr;
-    pages::closeCairoOutput(cairo_);
   }
 
   cups_raster_t* raster_ = nullptr;  // the PWG raster stream

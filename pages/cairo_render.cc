@@ -1,18 +1,13 @@
-// The pages as files: PNG pages and page images drawn by cairo, PDFs by the PDF writer or cairo.
+// Pages drawn by cairo: into page images, and as cairo's own PDF.
 #include "pages/cairo_render.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <utility>
 
 #include "os/fatal.h"
 #include "os/files.h"
@@ -28,21 +23,6 @@ namespace {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
 }
 
-// A PDF file is written in pieces of about this size.
-constexpr size_t kPdfWriteSize = 64 * 1024;
-
-void writeHeldPdf(CairoOutput& out) {
-  os::writeAll(out.fd, out.pdfHeld.data(), out.pdfHeld.size(), os::IoKind::Write, out.path);
-  out.pdfHeld.clear();
-}
-
-cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<CairoOutput*>(closure);
-  out->pdfHeld.append(reinterpret_cast<const char*>(data), length);
-  if (out->pdfHeld.size() >= kPdfWriteSize) writeHeldPdf(*out);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 cairo_font_face_t* findFont() {
   FcPattern* match = matchPageFont();
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
@@ -50,24 +30,6 @@ cairo_font_face_t* findFont() {
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot load the font", cairo_font_face_status(face));
   return face;
-}
-
-unsigned long glyphFor(CairoOutput& out, cairo_scaled_font_t* font, char32_t c) {
-  auto found = out.glyphIndex.find(c);
-  if (found != out.glyphIndex.end()) return found->second;
-  std::string utf8;
-  os::appendUtf8(utf8, c);
-  cairo_glyph_t* glyphs = nullptr;
-  int count = 0;
-  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
-      font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
-      nullptr);
-  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot map a character to a glyph", status);
-  // The font has a glyph for everything the three sets print; 0 is its "missing" box otherwise.
-  unsigned long index = count > 0 ? glyphs[0].index : 0;
-  cairo_glyph_free(glyphs);
-  out.glyphIndex.emplace(c, index);
-  return index;
 }
 
 // The font's horizontal size for the column pitch: DejaVu Sans Mono at 12 points advances 7.22
@@ -93,32 +55,57 @@ double pitchWidth(cairo_font_face_t* face) {
   return (kColumnPitch + kAdvanceReach) / std::min(em, recorded);
 }
 
+}  // namespace
+
+PageDrawer::PageDrawer(const PageGeometry& geometry)
+    : geometry_(geometry), face_(findFont()), fontWidth_(pitchWidth(face_)) {}
+
+PageDrawer::~PageDrawer() { cairo_font_face_destroy(face_); }
+
+unsigned long PageDrawer::glyphFor(cairo_scaled_font_t* font, char32_t c) {
+  auto found = glyphIndex_.find(c);
+  if (found != glyphIndex_.end()) return found->second;
+  std::string utf8;
+  os::appendUtf8(utf8, c);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
+      nullptr);
+  if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot map a character to a glyph", status);
+  // The font has a glyph for everything the three sets print; 0 is its "missing" box otherwise.
+  unsigned long index = count > 0 ? glyphs[0].index : 0;
+  cairo_glyph_free(glyphs);
+  glyphIndex_.emplace(c, index);
+  return index;
+}
+
 // Draws the page's ink in points, with (0, 0) at the sheet's top left, in `fontWidth` by
 // kFontSize points. The page goes out as one run of glyphs, which cairo draws many times faster
 // than a run a line, with the text of its inked cells attached, so that the PDF's text reads as
 // the text view does. Blank cells are left out and show as gaps between the glyphs' positions: a
 // cell without a glyph would make a marked span of its own in the PDF.
-void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth) {
+void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_face(cr, out.face);
+  cairo_set_font_face(cr, face_);
   cairo_matrix_t size;
   cairo_matrix_init_scale(&size, fontWidth, kFontSize);
   cairo_set_font_matrix(cr, &size);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  std::string& text = out.runText;
-  std::vector<cairo_glyph_t>& glyphs = out.runGlyphs;
-  std::vector<cairo_text_cluster_t>& clusters = out.runClusters;
+  std::string& text = runText_;
+  std::vector<cairo_glyph_t>& glyphs = runGlyphs_;
+  std::vector<cairo_text_cluster_t>& clusters = runClusters_;
   text.clear();
   glyphs.clear();
   clusters.clear();
   for (int line = 0; line < page.lines; ++line) {
-    double y = out.geometry.topMargin + line * kLinePitch + kBaseline;
+    double y = geometry_.topMargin + line * kLinePitch + kBaseline;
     for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
       if (cell.count == 0) continue;
-      double x = out.geometry.leftEdge + column * kColumnPitch;
+      double x = geometry_.leftEdge + column * kColumnPitch;
       for (int i = 0; i < cell.count; ++i)
-        glyphs.push_back({glyphFor(out, font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
+        glyphs.push_back({glyphFor(font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
       size_t before = text.size();
       text += cellText(cell);
       clusters.push_back({static_cast<int>(text.size() - before), cell.count});
@@ -131,153 +118,120 @@ void drawPage(CairoOutput& out, cairo_t* cr, const Page& page, double fontWidth)
     cairoFailure("cannot draw a page", cairo_status(cr));
 }
 
-void startPdf(CairoOutput& out) {
-  out.pdf = cairo_pdf_surface_create_for_stream(writeToPdf, &out, out.geometry.width,
-                                                out.geometry.height);
-  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
-    cairoFailure("cannot start the PDF", cairo_surface_status(out.pdf));
-  cairo_pdf_surface_set_metadata(out.pdf, CAIRO_PDF_METADATA_CREATOR, os::programName().c_str());
-}
-
-// Draws the page's ink into `image`, a clear A8 image at `dotsPerInch` with the sheet's top left
-// at its own.
-void drawImage(CairoOutput& out, const Page& page, cairo_surface_t* image, double dotsPerInch) {
+void PageDrawer::drawImage(const Page& page, cairo_surface_t* image, double dotsPerInch) {
   if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot make a page image", cairo_surface_status(image));
   cairo_t* cr = cairo_create(image);
   double scale = dotsPerInch / 72;
   cairo_scale(cr, scale, scale);
   // Dots place every glyph on its cell anyway: the font keeps its own proportions.
-  drawPage(out, cr, page, kFontSize);
+  draw(cr, page, kFontSize);
   cairo_destroy(cr);
   cairo_surface_flush(image);
 }
 
-void renderPng(CairoOutput& out, const Page& page) {
-  double scale = kPngDotsPerInch / 72;
-  int width = static_cast<int>(std::ceil(out.geometry.width * scale));
-  int height = static_cast<int>(std::ceil(out.geometry.height * scale));
-  cairo_surface_t* image = newPngImage(*out.png, width, height);
-  drawImage(out, page, image, kPngDotsPerInch);
-  putPngPage(*out.png, image, pngPagePath(out.path, page.number));
-  out.pngPages = page.number;
-}
-
-// The pages of an earlier run that go on past this run's last: NAME-4.png and on after a run of 3
-// pages, as long as each is a plain file. Standard error names those removed, and those that
-// could not be.
-void removeEarlierPages(const CairoOutput& out) {
-  int removed = 0;
-  int first = out.pngPages + 1;
-  for (int number = first;; ++number) {
-    const std::string page = pngPagePath(out.path, number);
-    struct stat st;
-    if (lstat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
-    if (unlink(page.c_str()) != 0) {
-      const int err = errno;
-      std::fprintf(stderr, "%s: %s and the pages after it, of an earlier run, remain: %s\n",
-                   os::programName().c_str(), page.c_str(), std::strerror(err));
-      break;
-    }
-    ++removed;
-  }
-  if (removed == 0) return;
-  // "/dir/NAME-2.png to NAME-5.png": the folder once.
-  const std::string last = pngPagePath(out.path, first + removed - 1);
-  const std::string range = pngPagePath(out.path, first) +
-                            (removed == 1 ? "" : " to " + last.substr(last.find_last_of('/') + 1));
-  std::fprintf(stderr, "%s: %s, of an earlier run past this one's last page, removed\n",
-               os::programName().c_str(), range.c_str());
-}
-
-}  // namespace
-
-std::string pngPagePath(const std::string& path, int number) {
-  std::string stem = path.substr(0, path.size() - 4);  // without ".png"
-  return stem + "-" + std::to_string(number) + ".png";
-}
+void PageDrawer::drawPoints(cairo_t* cr, const Page& page) { draw(cr, page, fontWidth_); }
 
 namespace {
 
-// The output's fields as nothing is open yet.
-void startOutput(CairoOutput& out, ImageKind kind, const std::string& path,
-                 const PageGeometry& geometry) {
-  out.kind = kind;
-  out.path = path;
-  out.geometry = geometry;
-  out.fd = -1;
-  out.pdf = nullptr;
-  out.face = nullptr;
-  out.pngPages = 0;
-}
+// A PDF file is written in pieces of about this size.
+constexpr size_t kPdfWriteSize = 64 * 1024;
+
+// Cairo's PDF of the pages, written to its file as cairo hands it out.
+class CairoPdf final : public PageOutput {
+ public:
+  CairoPdf(const std::string& path, const PageGeometry& geometry)
+      : path_(path), drawer_(geometry), fd_(createOutputFile(path)) {
+    pdf_ = cairo_pdf_surface_create_for_stream(writeToPdf, this, geometry.width, geometry.height);
+    if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS)
+      cairoFailure("cannot start the PDF", cairo_surface_status(pdf_));
+    cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_CREATOR, os::programName().c_str());
+  }
+
+  // A PDF left unfinished is dropped: cairo would finish it as the surface goes.
+  ~CairoPdf() override {
+    dropping_ = true;
+    if (pdf_) cairo_surface_destroy(pdf_);
+  }
+
+  void page(const Page& page) override {
+    cairo_t* cr = cairo_create(pdf_);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    drawer_.drawPoints(cr, page);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS)
+      cairoFailure("cannot write a PDF page", cairo_surface_status(pdf_));
+  }
+
+  void finish() override {
+    cairo_surface_finish(pdf_);
+    if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS)
+      cairoFailure("cannot finish the PDF", cairo_surface_status(pdf_));
+    cairo_surface_destroy(pdf_);
+    pdf_ = nullptr;
+    writeHeld();
+    closeOutputFile(fd_, path_);
+  }
+
+ private:
+  static cairo_status_t writeToPdf(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<CairoPdf*>(closure);
+    if (out->dropping_) return CAIRO_STATUS_SUCCESS;
+    out->held_.append(reinterpret_cast<const char*>(data), length);
+    if (out->held_.size() >= kPdfWriteSize) out->writeHeld();
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  void writeHeld() {
+    os::writeAll(fd_, held_.data(), held_.size(), os::IoKind::Write, path_);
+    held_.clear();
+  }
+
+  std::string path_;       // the PDF file
+  PageDrawer drawer_;      // the font and what was looked up in it
+  int fd_;                 // the open PDF file
+  cairo_surface_t* pdf_;   // the PDF surface, written through `fd_`; null once finished
+  std::string held_;       // bytes not yet written: cairo hands out a few at a time
+  bool dropping_ = false;  // the surface goes unfinished: what it writes is dropped
+};
+
+// Each page's ink drawn into a new image and handed to the sink.
+class PageImages final : public PageOutput {
+ public:
+  PageImages(const PageGeometry& geometry, int width, int height, double dotsPerInch,
+             PageInkSink sink)
+      : drawer_(geometry), width_(width), height_(height), dotsPerInch_(dotsPerInch),
+        sink_(std::move(sink)) {}
+
+  void page(const Page& page) override {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
+    drawer_.drawImage(page, image, dotsPerInch_);
+    sink_({cairo_image_surface_get_data(image), width_, height_,
+           cairo_image_surface_get_stride(image)});
+    cairo_surface_destroy(image);
+  }
+
+  void finish() override {}
+
+ private:
+  PageDrawer drawer_;   // the font and what was looked up in it
+  int width_;           // of each image, in dots
+  int height_;          // likewise
+  double dotsPerInch_;  // of each image
+  PageInkSink sink_;    // where each page's ink goes
+};
 
 }  // namespace
 
-void openCairoOutput(CairoOutput& out, ImageKind kind, const std::string& path,
-                     const PageGeometry& geometry) {
-  startOutput(out, kind, path, geometry);
-  if (kind == ImageKind::Pdf) {
-    openPdfFile(out.document, path, geometry);
-    return;
-  }
-  out.face = findFont();
-  out.fontWidth = pitchWidth(out.face);
-  if (kind == ImageKind::Png) out.png = startPngPages();
-  if (kind != ImageKind::CairoPdf) return;
-  out.fd = createOutputFile(path);
-  startPdf(out);
+std::unique_ptr<PageOutput> openCairoPdf(const std::string& path, const PageGeometry& geometry) {
+  return std::make_unique<CairoPdf>(path, geometry);
 }
 
-void openCairoStream(CairoOutput& out, const std::string& path, const PageGeometry& geometry,
-                     PdfStream stream) {
-  startOutput(out, ImageKind::Pdf, path, geometry);
-  openPdfStream(out.document, path, geometry, std::move(stream));
-}
-
-cairo_surface_t* pageImage(CairoOutput& out, const Page& page, int width, int height,
-                           double dotsPerInch) {
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  drawImage(out, page, image, dotsPerInch);
-  return image;
-}
-
-void renderPage(CairoOutput& out, const Page& page) {
-  if (out.kind == ImageKind::Png) {
-    renderPng(out, page);
-    return;
-  }
-  if (out.kind == ImageKind::Pdf) {
-    writePdfPage(out.document, page);
-    return;
-  }
-  cairo_t* cr = cairo_create(out.pdf);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  drawPage(out, cr, page, out.fontWidth);
-  cairo_show_page(cr);
-  cairo_destroy(cr);
-  if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
-    cairoFailure("cannot write a PDF page", cairo_surface_status(out.pdf));
-}
-
-void closeCairoOutput(CairoOutput& out) {
-  if (out.kind == ImageKind::Pdf) {
-    closePdf(out.document);
-    return;
-  }
-  if (out.png) {
-    finishPngPages(*out.png);
-    removeEarlierPages(out);
-  }
-  if (out.pdf) {
-    cairo_surface_finish(out.pdf);
-    if (cairo_surface_status(out.pdf) != CAIRO_STATUS_SUCCESS)
-      cairoFailure("cannot finish the PDF", cairo_surface_status(out.pdf));
-    cairo_surface_destroy(out.pdf);
-    writeHeldPdf(out);
-    closeOutputFile(out.fd, out.path);
-  }
-  cairo_font_face_destroy(out.face);
+std::unique_ptr<PageOutput> openPageImages(const PageGeometry& geometry, int width, int height,
+                                           double dotsPerInch, PageInkSink sink) {
+  return std::make_unique<PageImages>(geometry, width, height, dotsPerInch, std::move(sink));
 }
 
 }  // namespace pages

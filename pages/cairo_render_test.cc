@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "pages/page_output.h"
+#include "pages/png_pages.h"
 #include "pages/preview.h"
 #include "pages/symbol_sets.h"
 #include "pages/text_view.h"
@@ -28,12 +31,11 @@ class CairoRender : public testing::Test {
  protected:
   // Renders `stream` on A4 into `path` (".pdf" or ".png").
   void render(std::string_view stream, const std::string& path) {
-    CairoOutput out;
-    openCairoOutput(out, path.ends_with(".pdf") ? ImageKind::Pdf : ImageKind::Png, path,
-                    geometryFor(Paper::A4));
+    std::unique_ptr<PageOutput> out = openPageFile(
+        path.ends_with(".pdf") ? PageFile::Pdf : PageFile::Png, path, geometryFor(Paper::A4));
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
-                geometryFor(Paper::A4), [&out](const Page& page) { renderPage(out, page); });
-    closeCairoOutput(out);
+                geometryFor(Paper::A4), [&out](const Page& page) { out->page(page); });
+    out->finish();
   }
 
   support::TempDir tempDir_{"cairo_render_test"};

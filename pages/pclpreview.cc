@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,15 +14,15 @@
 #include "os/files.h"
 #include "os/program_options.h"
 #include "os/text.h"
-#include "pages/cairo_render.h"
 #include "pages/input_format.h"
+#include "pages/page_output.h"
 #include "pages/paper.h"
 #include "pages/preview.h"
 #include "pages/text_view.h"
 
 namespace {
 
-using pages::ImageKind;
+using pages::PageFile;
 
 constexpr size_t kReadSize = 64 * 1024;
 
@@ -55,7 +56,7 @@ const os::GetoptProgram kProgram = {"pclpreview", kHelp, "o:", kLongOptions};
 struct Options {
   std::string input;                   // "" or "-": standard input
   std::string output;                  // "" for none
-  ImageKind outputKind = ImageKind::Pdf;
+  PageFile outputKind = PageFile::Pdf;
   bool text = false;                   // write the text view
   std::optional<pages::Paper> paper;  // from --paper
 };
@@ -82,8 +83,8 @@ Options parseOptions(int argc, char** argv) {
   }
   options.input = os::onlyOperand(reader);
   if (!options.output.empty()) {
-    if (hasExtension(options.output, ".pdf")) options.outputKind = ImageKind::Pdf;
-    else if (hasExtension(options.output, ".png")) options.outputKind = ImageKind::Png;
+    if (hasExtension(options.output, ".pdf")) options.outputKind = PageFile::Pdf;
+    else if (hasExtension(options.output, ".png")) options.outputKind = PageFile::Png;
     else
       os::usageError(kProgram.name, "the output file must end in .pdf or .png: " + options.output);
   } else {
@@ -149,13 +150,13 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> head = readHead(fd, inputName, ended);
   refuseForeignFormat(head, inputName);
 
-  pages::CairoOutput image;
+  std::unique_ptr<pages::PageOutput> image;
   if (!options.output.empty())
-    pages::openCairoOutput(image, options.outputKind, options.output, geometry);
+    image = pages::openPageFile(options.outputKind, options.output, geometry);
 
   std::string text;
   const pages::PageSink sink = [&](const pages::Page& page) {
-    if (!options.output.empty()) pages::renderPage(image, page);
+    if (image) image->page(page);
     if (options.text) {
       text.clear();
       if (page.number > 1) text += pages::kPageSeparator;
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
   pages::StreamStats stats = pages::finishLayoutRun(*run, sink);
 
   if (!fromStdin) os::closeFile(fd, os::IoKind::Read, inputName);
-  if (!options.output.empty()) pages::closeCairoOutput(image);
+  if (image) image->finish();
   std::string warnings = pages::streamWarnings(stats);
   std::fputs(warnings.c_str(), stderr);
   os::exitProgram(0);

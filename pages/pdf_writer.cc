@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
+#include <hb.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +19,41 @@
 #include "pages/text_view.h"
 
 namespace pages {
+
+struct PdfWriter::Document {
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() {
+    deflateEnd(&deflater);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(fontFile);
+  }
+
+  std::string path;          // the file, or the name of the stream in messages
+  PageGeometry geometry;     // the sheet of every page
+  int fd = -1;               // the open PDF file; -1 for a stream
+  PdfStream stream;          // where a PDF stream goes
+  std::string creator;       // the document's Creator
+  std::string held;          // PDF bytes not yet handed out
+  uint64_t written = 0;      // bytes handed out before `held`
+  std::vector<uint64_t> offsets;   // where each object starts, by its number less one
+  std::vector<int> pages;    // the page objects' numbers, in page order
+  hb_blob_t* fontFile = nullptr;  // DejaVu Sans Mono, mapped
+  hb_face_t* face = nullptr;      // its face, which the subset is made from
+  hb_font_t* font = nullptr;      // its character map and metrics
+  double fontWidth = 0;      // the font's horizontal size in points: its advance is the pitch
+  std::vector<char32_t> glyphText;  // by glyph: the character it was drawn for, 0 while unused
+  std::vector<int32_t> glyphOf;     // by code point below U+2700: its glyph, -1 until looked up
+  std::string content;       // the page being written, kept from page to page
+  std::string packed;        // its deflated form, likewise
+  z_stream deflater{};       // one for every stream, reset between them
+};
+
 namespace {
+
+using PdfDocument = PdfWriter::Document;
 
 // Every glyph's advance in thousandths of the text space, whose width is the font's horizontal
 // size: the pitch and its reach, 0.602 em, as `pitchWidth` makes the size.
@@ -188,21 +224,6 @@ void openFont(PdfDocument& pdf) {
   pdf.glyphOf.assign(0x2700, -1);
 }
 
-void start(PdfDocument& pdf, const std::string& path, const PageGeometry& geometry) {
-  pdf.path = path;
-  pdf.geometry = geometry;
-  pdf.creator = os::programName();
-  pdf.held.clear();
-  pdf.written = 0;
-  pdf.offsets.assign(kFirstPage - 1, 0);
-  pdf.pages.clear();
-  openFont(pdf);
-  pdf.deflater = z_stream{};
-  if (deflateInit(&pdf.deflater, kDeflateLevel) != Z_OK)
-    os::fatalError(1, "zlib cannot start");
-  // The binary comment tells transfer programs that the file is no text.
-  pdf.held += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-}
 
 // The font's glyph for `c`, 0 (its "missing" box) for a character it lacks. Every character of
 // the three symbol sets lies below U+2700: those are looked up once.
@@ -436,20 +457,26 @@ std::string literal(std::string_view text) {
 
 }  // namespace
 
-void openPdfFile(PdfDocument& pdf, const std::string& path, const PageGeometry& geometry) {
-  start(pdf, path, geometry);
-  pdf.stream = nullptr;
-  pdf.fd = createOutputFile(path);
+PdfWriter::PdfWriter(const PageGeometry& geometry, PdfOptions options)
+    : document_(std::make_unique<Document>()) {
+  Document& pdf = *document_;
+  pdf.path = std::move(options.path);
+  pdf.geometry = geometry;
+  pdf.stream = std::move(options.stream);
+  pdf.creator = std::move(options.creator);
+  pdf.offsets.assign(kFirstPage - 1, 0);
+  openFont(pdf);
+  if (deflateInit(&pdf.deflater, kDeflateLevel) != Z_OK)
+    os::fatalError(1, "zlib cannot start");
+  // The binary comment tells transfer programs that the file is no text.
+  pdf.held += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  if (!pdf.stream) pdf.fd = createOutputFile(pdf.path);
 }
 
-void openPdfStream(PdfDocument& pdf, const std::string& name, const PageGeometry& geometry,
-                   PdfStream stream) {
-  start(pdf, name, geometry);
-  pdf.fd = -1;
-  pdf.stream = std::move(stream);
-}
+PdfWriter::~PdfWriter() = default;
 
-void writePdfPage(PdfDocument& pdf, const Page& page) {
+void PdfWriter::page(const Page& page) {
+  Document& pdf = *document_;
   const PageGeometry& g = pdf.geometry;
   std::string& c = pdf.content;
   c = "BT\n/F1 1 Tf\n";
@@ -497,7 +524,8 @@ void writePdfPage(PdfDocument& pdf, const Page& page) {
   if (pdf.stream || pdf.held.size() >= kPdfWriteSize) handOut(pdf);
 }
 
-void closePdf(PdfDocument& pdf) {
+void PdfWriter::finish() {
+  Document& pdf = *document_;
   std::string& h = pdf.held;
   writeFont(pdf);
 
@@ -539,11 +567,6 @@ void closePdf(PdfDocument& pdf) {
   h += "\n%%EOF\n";
   handOut(pdf);
   if (pdf.fd >= 0) closeOutputFile(pdf.fd, pdf.path);
-
-  deflateEnd(&pdf.deflater);
-  hb_font_destroy(pdf.font);
-  hb_face_destroy(pdf.face);
-  hb_blob_destroy(pdf.fontFile);
 }
 
 }  // namespace pages

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "pages/cairo_render.h"
+#include "pages/page_output.h"
 #include "pages/preview.h"
 #include "pages/text_view.h"
 #include "tests/support/pdf_text.h"
@@ -35,13 +38,12 @@ std::string listingStream(int lines) {
 class PdfWriter : public testing::Test {
  protected:
   // Writes `stream` as a PDF at `path` through the writer, or through cairo.
-  void write(std::string_view stream, const std::string& path, ImageKind kind,
+  void write(std::string_view stream, const std::string& path, PageFile kind,
              Paper paper = Paper::A4) {
-    CairoOutput out;
-    openCairoOutput(out, kind, path, geometryFor(paper));
+    std::unique_ptr<PageOutput> out = openPageFile(kind, path, geometryFor(paper));
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
-                geometryFor(paper), [&out](const Page& page) { renderPage(out, page); });
-    closeCairoOutput(out);
+                geometryFor(paper), [&out](const Page& page) { out->page(page); });
+    out->finish();
   }
 
   std::string textView(std::string_view stream, Paper paper = Paper::A4) {
@@ -111,8 +113,8 @@ static_assert(std::size(kPapers) == 2);
 TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
   for (const auto [paper, shift] : kPapers) {
     const std::string stream = listingStream(70);
-    write(stream, dir_ + "/cairo.pdf", ImageKind::CairoPdf, paper);
-    write(stream, dir_ + "/direct.pdf", ImageKind::Pdf, paper);
+    write(stream, dir_ + "/cairo.pdf", PageFile::CairoPdf, paper);
+    write(stream, dir_ + "/direct.pdf", PageFile::Pdf, paper);
     for (int page = 1; page <= 2; ++page) {
       const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
       int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
@@ -141,7 +143,7 @@ TEST_F(PdfWriter, TextReadsAsTheTextView) {
   const std::string view = textView(stream);
   ASSERT_EQ(std::count(view.begin(), view.end(), '\f'), 2);
   const std::string pdf = dir_ + "/listing.pdf";
-  write(stream, pdf, ImageKind::Pdf);
+  write(stream, pdf, PageFile::Pdf);
   EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -fixed 7.2 " + pdf + " -"), asPdfToText(view));
 }
 
@@ -150,7 +152,7 @@ TEST_F(PdfWriter, TextReadsAsTheTextView) {
 TEST_F(PdfWriter, LayoutKeepsIndentsBesideShortLines) {
   const std::string stream = " /V DEMO\r\n\xaf\r\n  \xae x\r\n\xaf\f";
   const std::string pdf = dir_ + "/layout.pdf";
-  write(stream, pdf, ImageKind::Pdf);
+  write(stream, pdf, PageFile::Pdf);
   EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -layout " + pdf + " -"), textView(stream) + "\f");
 }
 
@@ -173,7 +175,7 @@ TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
   static_assert(std::size(kRows) == 7);
   for (const Row& row : kRows) {
     const std::string pdf = dir_ + "/over.pdf";
-    write("ab " + std::string(row.bytes) + " cd\f", pdf, ImageKind::Pdf);
+    write("ab " + std::string(row.bytes) + " cd\f", pdf, PageFile::Pdf);
     EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
               "ab " + std::string(row.shown) + " cd\n\f")
         << row.shown;
@@ -184,7 +186,7 @@ TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
 // back to its characters.
 TEST_F(PdfWriter, IsSoundWithOneEmbeddedSubsetFont) {
   const std::string pdf = dir_ + "/sound.pdf";
-  write(listingStream(200), pdf, ImageKind::Pdf);
+  write(listingStream(200), pdf, PageFile::Pdf);
   EXPECT_NE(commandOutput("qpdf --check " + pdf).find("No syntax or stream encoding errors"),
             std::string::npos);
   const std::vector<std::string> fonts =
@@ -195,6 +197,36 @@ TEST_F(PdfWriter, IsSoundWithOneEmbeddedSubsetFont) {
       << fonts[2];
   const std::string info = commandOutput("pdfinfo " + pdf);
   EXPECT_NE(info.find("\nPages:           4\n"), std::string::npos) << info;
+}
+
+// A PDF handed out as a stream is the file's, a piece as each page ends and one for the tail; the
+// Creator is the one asked for, parentheses and backslash and all.
+TEST_F(PdfWriter, StreamIsTheFileAPieceAPage) {
+  const std::string stream = listingStream(70);  // two pages
+  const std::string file = dir_ + "/file.pdf";
+  const std::string creator = "hp48 (filter) \\ test";
+  const PageGeometry geometry = geometryFor(Paper::A4);
+  std::vector<std::string> pieces;
+  const PdfStream collect = [&pieces](std::span<const unsigned char> piece) {
+    pieces.emplace_back(reinterpret_cast<const char*>(piece.data()), piece.size());
+  };
+  ::pages::PdfWriter toFile(geometry, {.path = file, .creator = creator});
+  ::pages::PdfWriter toStream(geometry,
+                              {.path = "the stream", .stream = collect, .creator = creator});
+  layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()}, geometry,
+              [&](const Page& page) {
+                toFile.page(page);
+                toStream.page(page);
+                EXPECT_EQ(pieces.size(), static_cast<size_t>(page.number));
+              });
+  toFile.finish();
+  toStream.finish();
+  ASSERT_EQ(pieces.size(), 3u);
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  EXPECT_EQ(whole, support::readFile(file));
+  const std::string info = "\n" + commandOutput("pdfinfo " + file);
+  EXPECT_NE(info.find("\nCreator:         " + creator + "\n"), std::string::npos) << info;
 }
 
 }  // namespace

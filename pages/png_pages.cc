@@ -1,11 +1,16 @@
 // Pages drawn into grey PNG files, each encoded on a spare core while the next is drawn.
 #include "pages/png_pages.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -15,6 +20,7 @@
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "pages/cairo_render.h"
 #include "pages/output_files.h"
 
 namespace pages {
@@ -107,7 +113,15 @@ struct PngPages {
   std::vector<std::thread> encoders;           // the worker threads
 };
 
-void PngPagesDeleter::operator()(PngPages* pages) const { delete pages; }
+void PngPagesDeleter::operator()(PngPages* pages) const {
+  {
+    std::lock_guard lock(pages->mutex);
+    pages->ending = true;
+  }
+  pages->queued.notify_all();
+  for (std::thread& encoder : pages->encoders) encoder.join();
+  delete pages;
+}
 
 // 255 - ink is all bits flipped: eight dots at a time.
 void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count) {
@@ -283,6 +297,76 @@ void finishPngPages(PngPages& pages) {
   }
   for (std::thread& encoder : pages.encoders) encoder.join();
   pages.encoders.clear();
+}
+
+namespace {
+
+// The file that page `number` goes to: "NAME.png" gives "NAME-3.png" for page 3.
+std::string pngPagePath(const std::string& path, int number) {
+  std::string stem = path.substr(0, path.size() - 4);  // without ".png"
+  return stem + "-" + std::to_string(number) + ".png";
+}
+
+// The pages of an earlier run that go on past this run's last: NAME-4.png and on after a run of 3
+// pages, as long as each is a plain file. Standard error names those removed, and those that
+// could not be.
+void removeEarlierPages(const std::string& path, int pages) {
+  int removed = 0;
+  int first = pages + 1;
+  for (int number = first;; ++number) {
+    const std::string page = pngPagePath(path, number);
+    struct stat st;
+    if (lstat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+    if (unlink(page.c_str()) != 0) {
+      const int err = errno;
+      std::fprintf(stderr, "%s: %s and the pages after it, of an earlier run, remain: %s\n",
+                   os::programName().c_str(), page.c_str(), std::strerror(err));
+      break;
+    }
+    ++removed;
+  }
+  if (removed == 0) return;
+  // "/dir/NAME-2.png to NAME-5.png": the folder once.
+  const std::string last = pngPagePath(path, first + removed - 1);
+  const std::string range = pngPagePath(path, first) +
+                            (removed == 1 ? "" : " to " + last.substr(last.find_last_of('/') + 1));
+  std::fprintf(stderr, "%s: %s, of an earlier run past this one's last page, removed\n",
+               os::programName().c_str(), range.c_str());
+}
+
+// Each page drawn at kPngDotsPerInch and put to its file.
+class PngOutput final : public PageOutput {
+ public:
+  PngOutput(const std::string& path, const PageGeometry& geometry)
+      : path_(path), geometry_(geometry), drawer_(geometry), png_(startPngPages()) {}
+
+  void page(const Page& page) override {
+    double scale = kPngDotsPerInch / 72;
+    int width = static_cast<int>(std::ceil(geometry_.width * scale));
+    int height = static_cast<int>(std::ceil(geometry_.height * scale));
+    cairo_surface_t* image = newPngImage(*png_, width, height);
+    drawer_.drawImage(page, image, kPngDotsPerInch);
+    putPngPage(*png_, image, pngPagePath(path_, page.number));
+    pages_ = page.number;
+  }
+
+  void finish() override {
+    finishPngPages(*png_);
+    removeEarlierPages(path_, pages_);
+  }
+
+ private:
+  std::string path_;       // "NAME.png", whose pages are NAME-1.png ...
+  PageGeometry geometry_;  // the sheet each image shows
+  PageDrawer drawer_;      // the font and what was looked up in it
+  PngPagesPtr png_;        // the pages on their way to their files
+  int pages_ = 0;          // the number of the last page put so far
+};
+
+}  // namespace
+
+std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry) {
+  return std::make_unique<PngOutput>(path, geometry);
 }
 
 }  // namespace pages

@@ -9,7 +9,19 @@
 #include <memory>
 #include <string>
 
+#include "pages/page_layout.h"
+#include "pages/page_output.h"
+
 namespace pages {
+
+// The PNG pages' resolution, in dots per inch.
+constexpr double kPngDotsPerInch = 150;
+
+// The pages drawn by cairo as one PNG file each: "NAME.png" gives NAME-1.png, NAME-2.png, ...
+// Finds the font and starts the encoders; ends the program on failure. Its finish writes the last
+// pages and removes the pages of an earlier run past this one's last (NAME-6.png after a run of
+// 5 pages), saying so on standard error.
+std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry);
 
 // Grey for `count` dots of an image of ink (one byte a dot, 255 full ink): 255 - ink, 255 white.
 void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count);
@@ -19,6 +31,7 @@ void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count);
 std::string inkToGreyPng(const unsigned char* ink, int width, int height, int stride);
 
 struct PngPages;
+// Ends the encoders; the pages not yet written are dropped.
 struct PngPagesDeleter {
   void operator()(PngPages* pages) const;
 };

@@ -1,0 +1,18 @@
+// The output of each kind of page file, made by its own module.
+#include "pages/page_output.h"
+
+#include "pages/cairo_render.h"
+#include "pages/pdf_writer.h"
+#include "pages/png_pages.h"
+
+namespace pages {
+
+std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,
+                                         const PageGeometry& geometry) {
+  if (kind == PageFile::Pdf)
+    return std::make_unique<PdfWriter>(geometry, PdfOptions{.path = path});
+  if (kind == PageFile::CairoPdf) return openCairoPdf(path, geometry);
+  return openPngPages(path, geometry);
+}
+
+}  // namespace pages

@@ -60,9 +60,9 @@ void tell(std::string_view level, const std::string& message) {
 }
 
 // The listing's first bytes, enough to tell the formats that are no listing.
-std::vector<uint8_t> firstBytes(const listing::Listing& input) {
+std::vector<uint8_t> firstBytes(listing::Listing& input) {
   std::vector<uint8_t> head;
-  listing::ListingReader reader(input.fd, input.path);
+  listing::ListingReader reader(input.file);
   while (head.size() < pages::kSignatureBytes && !reader.atFileEnd())
     head.push_back(reader.readChar());
   return head;
@@ -94,7 +94,7 @@ class LayoutSink final : public listing::ByteSink {
 // The listing's PCL stream drawn as PDF pages onto standard output.
 [[noreturn]] void printListing(listing::Listing& input, const cups_filter::FilterJob& job,
                                pages::Paper paper) {
-  input.form = listing::examineListing(input);
+  input.form = listing::examineListing(input.file);
   if (input.form.form == listing::TextForm::BinaryObject)
     fail("the document is " + std::string(listing::kBinaryObject) + ": " +
          std::string(listing::kBinaryObjectHint));

@@ -228,7 +228,7 @@ void refuseBinaryObject() {
 void refusePrinterFile(const Listing& listing) {
   if (!destinations::destination().isOwnFile(listing.status)) return;
   os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
-                   "cannot print " + listing.path + ": it is the file the printer " +
+                   "cannot print " + listing.file.name() + ": it is the file the printer " +
                        std::string(destinations::destination().name()) + " writes to",
                    0, os::codeLocation(), "point LPT1 at another file, or print a copy");
 }
@@ -255,7 +255,7 @@ std::string appendedFileNote() {
   console::clearWindow();
   // The listing the existence test found is looked at whole before the printer gets a byte.
   refusePrinterFile(program.found);
-  const listing::ListingForm form = examineListing(program.found);
+  const listing::ListingForm form = examineListing(program.found.file);
   closeListing(program.found);
   if (form.form == listing::TextForm::BinaryObject) refuseBinaryObject();
   if (form.blank) leaveWithNothingToPrint();
@@ -276,11 +276,10 @@ std::string appendedFileNote() {
   // The translation opens the listing again, after its PC-8 selection: the name may stand for
   // another file after the operator prompt. The probe's blank stands in the first column.
   Listing listing;
-  const auto openAgain = [&listing, &form]() -> const Listing& {
+  const auto openAgain = [&listing, &form]() -> listing::ListingBytes {
     listing = listing::openListingFile(program.listingPath);
     refusePrinterFile(listing);
-    listing.form = form;
-    return listing;
+    return {listing.file, form};
   };
   writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
                   [](const TranslationReport& report) {

@@ -25,9 +25,9 @@ namespace {
 constexpr std::string_view kCreator = "hp48topdf";
 
 // The listing's first bytes, enough to tell the formats that are no listing.
-std::vector<uint8_t> firstBytes(const listing::Listing& input) {
+std::vector<uint8_t> firstBytes(listing::Listing& input) {
   std::vector<uint8_t> head;
-  listing::ListingReader reader(input.fd, input.path);
+  listing::ListingReader reader(input.file);
   while (head.size() < pages::kSignatureBytes && !reader.atFileEnd())
     head.push_back(reader.readChar());
   return head;
@@ -38,7 +38,7 @@ constexpr size_t kLayoutPiece = 64 * 1024;
 
 // Why the listing is no job to print, "" when it is one.
 std::string refusal(listing::Listing& input) {
-  input.form = listing::examineListing(input);
+  input.form = listing::examineListing(input.file);
   if (input.form.form == listing::TextForm::BinaryObject)
     return "the document is " + std::string(listing::kBinaryObject) + ": " +
            std::string(listing::kBinaryObjectHint);
@@ -49,7 +49,7 @@ std::string refusal(listing::Listing& input) {
 }
 
 // The listing's PCL stream drawn as PDF pages onto the output.
-void printListing(const listing::Listing& input, int outputFd, const FilterData& data) {
+void printListing(listing::Listing& input, int outputFd, const FilterData& data) {
   // The PDF goes to the next filter in large writes.
   listing::FileSink output(outputFd, data.outputName);
   const pages::PageGeometry geometry = pages::geometryFor(data.paper);
@@ -90,7 +90,7 @@ int filterListing(int inputFd, int outputFd, const FilterData& data) {
   if (refused.empty()) printListing(input, outputFd, data);
   else data.log(LogLevel::Error, refused);
   // A listing kept in a temporary file is the filter's to close; the caller's descriptor is not.
-  if (input.fd != inputFd) listing::closeListing(input);
+  if (input.file.fd() != inputFd) listing::closeListing(input);
   return refused.empty() ? kFilterDone : kFilterFailed;
 }
 

@@ -97,6 +97,4 @@ Destination& openPrinter(BeforeBlocking beforeBlocking, ShowJobState showJobStat
   return *state.open;
 }
 
-Destination& destination() { return *state.open; }
-
 }  // namespace destinations

@@ -80,10 +80,8 @@ class Destination : public listing::ByteSink {
 // the fatal I/O error report, and so does a malformed LPT1 or QAXPRINT_TIMEOUT_MS (the job's write
 // time-out in milliseconds). `beforeBlocking` (none when null) runs whenever a write of the probe
 // or the job has to wait; `showJobState` (none when null) while a printer prints the job it has.
+// The destination stays open until the next openPrinter, which deletes it, or the program's end.
 Destination& openPrinter(BeforeBlocking beforeBlocking = nullptr,
                          ShowJobState showJobState = nullptr);
-
-// The destination the last openPrinter opened; openPrinter must have run.
-Destination& destination();
 
 }  // namespace destinations

@@ -61,33 +61,34 @@ class PrinterChannel : public ::testing::Test {
 TEST_F(PrinterChannel, PlainFileIsCreatedAndEachRunAppends) {
   fs::path file = dir / "printer.prn";
   useLpt1(file);
-  destinations::openPrinter();
-  EXPECT_EQ(destinations::destination().name(), file.string());
-  ASSERT_TRUE(destinations::destination().probe(" "));
-  destinations::destination().write(allByteValues());
-  destinations::destination().write("\r\n");
+  destinations::Destination& printer = destinations::openPrinter();
+  EXPECT_EQ(printer.name(), file.string());
+  ASSERT_TRUE(printer.probe(" "));
+  printer.write(allByteValues());
+  printer.write("\r\n");
 
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
 
-  destinations::openPrinter();
-  ASSERT_TRUE(destinations::destination().probe(" "));
-  destinations::destination().write("second job");
+  // The second run's destination takes the place of the first.
+  destinations::Destination& secondRun = destinations::openPrinter();
+  ASSERT_TRUE(secondRun.probe(" "));
+  secondRun.write("second job");
   EXPECT_EQ(readFile(file), " " + allByteValues() + "\r\n second job");
 }
 
 TEST_F(PrinterChannel, FifoReaderAppearingAtThePromptIsFound) {
   fs::path fifo = makeFifo();
   useLpt1(fifo);
-  destinations::openPrinter();
-  EXPECT_FALSE(destinations::destination().probe(" "));
-  EXPECT_FALSE(destinations::destination().probe(" "));
+  destinations::Destination& printer = destinations::openPrinter();
+  EXPECT_FALSE(printer.probe(" "));
+  EXPECT_FALSE(printer.probe(" "));
 
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(destinations::destination().probe(" "));
-  destinations::destination().write(allByteValues());
+  ASSERT_TRUE(printer.probe(" "));
+  printer.write(allByteValues());
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
   EXPECT_EQ(readBytes(reader, 257), " " + allByteValues());
   close(reader);
@@ -99,10 +100,10 @@ TEST_F(PrinterChannel, SerialTerminalIsSetRaw) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   useLpt1(ptsname(master));
-  destinations::openPrinter();
-  ASSERT_TRUE(destinations::destination().probe(" "));
+  destinations::Destination& printer = destinations::openPrinter();
+  ASSERT_TRUE(printer.probe(" "));
   // A cooked terminal would send "\n" as CR LF and expand tabs.
-  destinations::destination().write(allByteValues());
+  printer.write(allByteValues());
   EXPECT_EQ(readBytes(master, 257), " " + allByteValues());
   close(master);
 }
@@ -113,12 +114,12 @@ TEST_F(PrinterChannel, WriteLargerThanThePipeWaitsForTheReader) {
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
-  destinations::openPrinter();
+  destinations::Destination& printer = destinations::openPrinter();
   std::string job;
   for (int i = 0; i < 4096; ++i) job += allByteValues();  // 1 MiB, far more than a pipe holds
   std::string got;
   std::thread drain([&] { got = readBytes(reader, job.size()); });
-  destinations::destination().write(job);
+  printer.write(job);
   drain.join();
   EXPECT_TRUE(got == job) << "received " << got.size() << " of " << job.size() << " bytes";
   close(reader);
@@ -133,9 +134,9 @@ void countBeforeBlocking() { ++beforeBlockingCalls; }
 TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
   useLpt1(dir / "printer.prn");
   beforeBlockingCalls = 0;
-  destinations::openPrinter(countBeforeBlocking);
-  ASSERT_TRUE(destinations::destination().probe(" "));
-  destinations::destination().write(allByteValues());
+  destinations::Destination& printer = destinations::openPrinter(countBeforeBlocking);
+  ASSERT_TRUE(printer.probe(" "));
+  printer.write(allByteValues());
   EXPECT_EQ(beforeBlockingCalls, 0);
 
   fs::path fifo = makeFifo();
@@ -143,7 +144,7 @@ TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
-  destinations::openPrinter(countBeforeBlocking);
+  destinations::Destination& fifoPrinter = destinations::openPrinter(countBeforeBlocking);
   std::string job;
   for (int i = 0; i < 4096; ++i) job += allByteValues();  // 1 MiB, far more than a pipe holds
   int callsBeforeReading = -1;
@@ -155,7 +156,7 @@ TEST_F(PrinterChannel, CallerIsToldBeforeAWriteWaits) {
     callsBeforeReading = beforeBlockingCalls;
     got = readBytes(reader, job.size());
   });
-  destinations::destination().write(job);
+  fifoPrinter.write(job);
   drain.join();
   close(reader);
   EXPECT_GE(callsBeforeReading, 1);
@@ -169,11 +170,11 @@ TEST_F(PrinterChannel, FifoReaderGoingAwayMidJobIsAWriteFault) {
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);  // the report's first line, where the matcher sees it
         int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        destinations::openPrinter();
-        if (reader < 0 || !destinations::destination().probe(" ")) std::exit(99);
-        destinations::destination().write("first line\r\n");
+        destinations::Destination& printer = destinations::openPrinter();
+        if (reader < 0 || !printer.probe(" ")) std::exit(99);
+        printer.write("first line\r\n");
         close(reader);
-        destinations::destination().write("second line\r\n");
+        printer.write("second line\r\n");
         std::exit(98);
       },
       ::testing::ExitedWithCode(160),
@@ -196,17 +197,17 @@ TEST_F(PrinterChannel, PrinterNotConnectedFailsTheProbeAndEveryRetry) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1);
     useLpt1(row.lpt1);
-    destinations::openPrinter();
-    EXPECT_FALSE(destinations::destination().probe(" "));
-    EXPECT_EQ(destinations::destination().notConnectedReason(), row.reason);
-    EXPECT_FALSE(destinations::destination().probe(" "));
-    EXPECT_EQ(destinations::destination().notConnectedReason(), row.reason);
+    destinations::Destination& printer = destinations::openPrinter();
+    EXPECT_FALSE(printer.probe(" "));
+    EXPECT_EQ(printer.notConnectedReason(), row.reason);
+    EXPECT_FALSE(printer.probe(" "));
+    EXPECT_EQ(printer.notConnectedReason(), row.reason);
   }
   // A printer that takes the blank is connected: no reason is left over from before.
   useLpt1(dir / "printer.prn");
-  destinations::openPrinter();
-  EXPECT_TRUE(destinations::destination().probe(" "));
-  EXPECT_EQ(destinations::destination().notConnectedReason(), "");
+  destinations::Destination& printer = destinations::openPrinter();
+  EXPECT_TRUE(printer.probe(" "));
+  EXPECT_EQ(printer.notConnectedReason(), "");
 }
 
 // One printer, one job: a destination that another job holds is a busy printer at the probe and
@@ -240,17 +241,17 @@ TEST_F(PrinterChannel, DestinationLockedByAnotherJobIsBusy) {
     ASSERT_GE(row.reader, 0);
     ASSERT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), 0);
     useLpt1(row.lpt1);
-    destinations::openPrinter();
+    destinations::Destination& printer = destinations::openPrinter();
     for (int retry = 0; retry < 2; ++retry) {
-      EXPECT_FALSE(destinations::destination().probe(" "));
-      EXPECT_EQ(destinations::destination().notConnectedReason(), "busy: another job is printing");
+      EXPECT_FALSE(printer.probe(" "));
+      EXPECT_EQ(printer.notConnectedReason(), "busy: another job is printing");
     }
     ASSERT_EQ(flock(row.holder, LOCK_UN), 0);
-    ASSERT_TRUE(destinations::destination().probe(" "));
-    destinations::destination().write("job");
+    ASSERT_TRUE(printer.probe(" "));
+    printer.write("job");
     EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), -1);
     EXPECT_EQ(errno, EWOULDBLOCK);
-    destinations::destination().finish();
+    printer.finish();
     EXPECT_EQ(flock(row.holder, LOCK_EX | LOCK_NB), 0);
     // The refused probes sent nothing: the blank comes first.
     EXPECT_EQ(readBytes(row.reader, 4), " job");
@@ -291,8 +292,8 @@ TEST_F(PrinterChannel, DestinationThatCannotBeOpenedEndsTheProgramAtOnce) {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           if (row.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             std::exit(98);
-          destinations::openPrinter();
-          if (row.sendFirst) destinations::destination().write(" ");
+          destinations::Destination& printer = destinations::openPrinter();
+          if (row.sendFirst) printer.write(" ");
           std::exit(99);
         },
         ::testing::ExitedWithCode(row.exitCode),
@@ -338,10 +339,10 @@ TEST_F(PrinterChannel, PrintServerReceivesTheBytes) {
     std::string lpt1 = "socket://" + std::string(row.host) + ":" + std::to_string(port);
     useLpt1(lpt1);
 
-    destinations::openPrinter();
-    EXPECT_EQ(destinations::destination().name(), lpt1);
-    ASSERT_TRUE(destinations::destination().probe(" "));
-    destinations::destination().write(allByteValues());
+    destinations::Destination& printer = destinations::openPrinter();
+    EXPECT_EQ(printer.name(), lpt1);
+    ASSERT_TRUE(printer.probe(" "));
+    printer.write(allByteValues());
     int peer = accept(server, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     EXPECT_EQ(readBytes(peer, 257), " " + allByteValues());
@@ -367,10 +368,10 @@ TEST_F(PrinterChannel, PrintServerThatTalksBackGetsTheWholeJob) {
     close(fd);
   });
   useLpt1("socket://127.0.0.1:" + std::to_string(port));
-  destinations::openPrinter();
-  ASSERT_TRUE(destinations::destination().probe(" "));
-  destinations::destination().write(job);
-  destinations::destination().finish();
+  destinations::Destination& printer = destinations::openPrinter();
+  ASSERT_TRUE(printer.probe(" "));
+  printer.write(job);
+  printer.finish();
   peer.join();
   close(server);
   EXPECT_EQ(received.size(), job.size() + 1);
@@ -393,8 +394,8 @@ TEST_F(PrinterChannel, PrintServerForms) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1);
     useLpt1(row.lpt1);
-    destinations::openPrinter();
-    EXPECT_EQ(destinations::destination().name(), row.name);
+    destinations::Destination& printer = destinations::openPrinter();
+    EXPECT_EQ(printer.name(), row.name);
   }
 }
 
@@ -421,10 +422,10 @@ TEST_F(PrinterChannel, DestinationIsKnownByDeviceAndInode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lpt1 + " and " + row.file.string());
     useLpt1(row.lpt1);
-    destinations::openPrinter();
+    destinations::Destination& printer = destinations::openPrinter();
     struct stat st;
     ASSERT_EQ(stat(row.file.c_str(), &st), 0);
-    EXPECT_EQ(destinations::destination().isOwnFile(st), row.isDestination);
+    EXPECT_EQ(printer.isOwnFile(st), row.isDestination);
   }
 }
 

@@ -1,36 +1,25 @@
 // qaxprint: prints an HP48 application file (an ".APP" program listing) on an HP DeskJet 500C on
 // LPT1. Options, the main screen, the name prompt, then one print job.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "destinations/destination.h"
 #include "listing-printer/file_list.h"
+#include "listing-printer/print_job.h"
+#include "listing-printer/printer_job.h"
 #include "listing/listing_file.h"
 #include "listing/listing_input.h"
-#include "listing/listing_job.h"
-#include "listing/listing_text.h"
-#include "listing-printer/printer_job.h"
-#include "listing/translate.h"
 #include "os/cmdline.h"
-#include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/program_options.h"
-#include "os/system.h"
 #include "os/text.h"
 
 namespace listing_printer {
 namespace {
 
 using listing::Listing;
-using listing::TranslationReport;
 
 constexpr size_t kTypedNameCapacity = 25;       // the prompt's field
 constexpr size_t kParameterNameCapacity = 255;  // a text's capacity: a whole path as the parameter
@@ -192,110 +181,10 @@ void askListingName() {
   }
 }
 
-// A note of the job on the row under the "Printing the file" line, which the way out leaves
-// standing; the missing head marker blinks, since the user learns why the head is on paper.
-void showNote(const std::string& note, bool warning) {
-  if (warning) {
-    console::setForeground(console::kYellow + console::kBlink);
-    console::writeField(note + " !", 78);
-  } else {
-    console::writeField("                  " + note + " !");
-  }
-  console::writeLineEnd();
-  if (warning) console::restoreColors();
-}
-
-// A binary calculator object holds no listing: it is refused before a sheet is used.
-void refuseBinaryObject() {
-  os::fatalIoError(os::kInvalidData,
-                   "cannot print " + program.listingPath + ": it is " + std::string(listing::kBinaryObject),
-                   0, os::codeLocation(), std::string(listing::kBinaryObjectHint));
-}
-
-// A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
-// nothing, and the screen, where the job's line would stand, and standard error say why.
-[[noreturn]] void leaveWithNothingToPrint() {
-  const std::string file = program.listingName + ".APP";
-  console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Nothing to print  : " + file + " is empty");
-  console::writeLineEnd();
-  leaveProgram(0, file + " is empty: nothing was sent to the printer, no sheet used");
-}
-
-// A listing that is LPT1's own file would read back its own printout until the disk is full, and
-// be lost: it is refused at every open, the first before the printer gets a byte, and the job's
-// own, which may find another file under the name after the operator prompt.
-void refusePrinterFile(const Listing& listing) {
-  if (!destinations::destination().isOwnFile(listing.status)) return;
-  os::fatalIoError(os::dosError(EACCES, os::IoKind::Open),
-                   "cannot print " + listing.path + ": it is the file the printer " +
-                       std::string(destinations::destination().name()) + " writes to",
-                   0, os::codeLocation(), "point LPT1 at another file, or print a copy");
-}
-
-// Where a job into a plain file went, as a whole path: a file that stands in for the printer
-// shows nothing of the job, and LPT1 may name it relative to a folder the user has left.
-std::string appendedFileNote() {
-  const std::string name(destinations::destination().name());
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !destinations::destination().isOwnFile(st))
-    return {};
-  char* whole = realpath(name.c_str(), nullptr);
-  std::string note = "the job was appended to " + std::string(whole ? whole : name.c_str());
-  free(whole);
-  return note;
-}
-
-[[noreturn]] void printJob() {
-  console::moveCursor(15, 5);
-  console::writeField(' ', 60);
-  console::writeLineEnd();
-  console::setWindow(1, 10, 80, 23);
-  console::clearWindow();
-  // The listing the existence test found is looked at whole before the printer gets a byte.
-  refusePrinterFile(program.found);
-  const listing::ListingForm form = examineListing(program.found);
-  closeListing(program.found);
-  if (form.form == listing::TextForm::BinaryObject) refuseBinaryObject();
-  if (form.blank) leaveWithNothingToPrint();
-  // The queue shows the file as it is named, whatever letter case found it.
-  std::string_view fileName = program.listingPath;
-  fileName.remove_prefix(fileName.find_last_of('/') + 1);
-  destinations::Destination& lpt1 = destinations::destination();
-  lpt1.setJobName(fileName);
-  probePrinter(lpt1);
-  // From here on the job is under way: a terminal that goes away must not leave half a page in
-  // the printer, as Ctrl-Break must not.
-  console::setHangupFinishes(true);
-  console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Printing the file : " + program.listingName + ".APP ");
-  console::writeLineEnd();
-  // The printer may hold the next writes back: the screen must show the job first.
-  console::flush();
-  // The translation opens the listing again, after its PC-8 selection: the name may stand for
-  // another file after the operator prompt. The probe's blank stands in the first column.
-  Listing listing;
-  const auto openAgain = [&listing, &form]() -> const Listing& {
-    listing = listing::openListingFile(program.listingPath);
-    refusePrinterFile(listing);
-    listing.form = form;
-    return listing;
-  };
-  writeListingJob(lpt1, openAgain, {program.authorMode, program.keepHead, 1},
-                  [](const TranslationReport& report) {
-                    for (listing::JobNote& note :
-                         listing::jobNotes(report, listing::JobOutput::Printed)) {
-                      note.words[0] = os::asciiUpper(note.words[0]);  // the screen's capital
-                      showNote(note.words, note.level == listing::NoteLevel::Warning);
-                    }
-                    console::flush();
-                  });
-  closeListing(listing);
-  finishJob(lpt1);
-  // A job into a file says where it went; an IPP printer may have something to say of the job.
-  const std::string printerNote = lpt1.jobNote();
-  leaveProgram(0, printerNote.empty() ? appendedFileNote() : printerNote);
+// The job of the listing the name found, with the options given.
+PrintJob foundJob() {
+  return {program.listingName, program.listingPath, program.found, program.authorMode,
+          program.keepHead};
 }
 
 }  // namespace
@@ -306,12 +195,13 @@ int main(int argc, char** argv) {
   // The version needs neither the terminal nor the printer.
   if (argc == 2 && os::isVersionOption(argv[1])) os::showVersion("qaxprint");
   console::setUp();
-  destinations::openPrinter(console::flush, listing_printer::showJobAtThePrinter);
+  destinations::Destination& lpt1 =
+      destinations::openPrinter(console::flush, listing_printer::showJobAtThePrinter);
   listing_printer::parseOptions(argc, argv);
   listing_printer::drawMainScreen();
   // A printer on the network may keep its first look waiting: the screen is up before it.
   console::flush();
-  destinations::destination().lookAtStart();
+  lpt1.lookAtStart();
   listing_printer::askListingName();
-  listing_printer::printJob();
+  listing_printer::printJob(lpt1, listing_printer::foundJob());
 }

@@ -10,11 +10,10 @@
 
 #include "listing/translate.h"
 #include "tests/support/memory_sink.h"
+#include "tests/support/memory_source.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-using listing::capture::takeWrittenBytes;
 
 // What the printer makes of a byte stream: the glyphs printed, decoded with glibc's tables for
 // the symbol set in force ("X+Y" is X overprinted with Y), and the symbol-set selections after
@@ -59,16 +58,12 @@ Printout print(std::string_view wire) {
 // The wire bytes of one escape printed as a whole listing with the head kept, after the opening
 // PC-8 selection; `pc8Active` is what the translation leaves.
 std::string wireOfEscape(std::string_view escape, bool* pc8Active = nullptr) {
-  listing::capture::openCapture();
-  const std::string name = listing::capture::tempPath("ESCAPE");
-  listing::capture::writeWholeFile(name + ".APP", escape);
-  listing::Listing listing = listing::openListingFile(name + ".APP");
+  support::MemorySource file(escape);
   listing::Translator translator;
-  takeWrittenBytes();
-  translator.translate(listing::capture::sink(), listing, true);
-  listing::closeListing(listing);
+  support::MemorySink sink;
+  translator.translate(sink, {file, {}}, true);
   if (pc8Active != nullptr) *pc8Active = translator.symbolSets().pc8Active();
-  return takeWrittenBytes();
+  return sink.take();
 }
 
 struct GlyphRow {
@@ -156,7 +151,6 @@ TEST(GlyphTables, ControlRangeEscapesSendTheirByteOnly) {
 }
 
 TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
-  listing::capture::openCapture();
   std::set<int> listed;
   auto note = [&](std::string_view escape) {
     if (escape[1] >= '0' && escape[1] <= '9')
@@ -165,14 +159,13 @@ TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
   for (const GlyphRow& row : glyphRows) note(row.escape);
   for (const ControlRow& row : controlRows) note(row.escape);
   ASSERT_EQ(listed.size(), 89u);
-  takeWrittenBytes();
   listing::SymbolSets sets;
+  support::MemorySink sink;
   for (int value = 0; value <= 999; ++value) {
     if (listed.count(value) != 0) continue;
     SCOPED_TRACE(value);
-    EXPECT_EQ(sets.translateCode(listing::capture::sink(), static_cast<int16_t>(value)),
-              value % 256);
-    EXPECT_EQ(takeWrittenBytes(), "");
+    EXPECT_EQ(sets.translateCode(sink, static_cast<int16_t>(value)), value % 256);
+    EXPECT_EQ(sink.take(), "");
     EXPECT_TRUE(sets.pc8Active());
   }
 }
@@ -215,17 +208,15 @@ constexpr LookupRow lookupRows[] = {
 static_assert(std::size(lookupRows) == 25);
 
 TEST(GlyphTables, LookupsSendAndReturnExactBytes) {
-  listing::capture::openCapture();
   for (const LookupRow& row : lookupRows) {
     SCOPED_TRACE(std::string(row.escape));
     listing::SymbolSets sets;
-    takeWrittenBytes();
+    support::MemorySink sink;
     const uint8_t result =
         row.escape.size() == 3
-            ? sets.translateCode(listing::capture::sink(),
-                                 static_cast<int16_t>(std::stoi(std::string(row.escape))))
-            : sets.translateMnemonic(listing::capture::sink(), row.escape);
-    EXPECT_EQ(takeWrittenBytes(), row.sent);
+            ? sets.translateCode(sink, static_cast<int16_t>(std::stoi(std::string(row.escape))))
+            : sets.translateMnemonic(sink, row.escape);
+    EXPECT_EQ(sink.bytes(), row.sent);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(sets.pc8Active(), row.pc8Active);
   }
@@ -236,22 +227,21 @@ TEST(GlyphTables, Code169OnTheWire) {
 }
 
 TEST(GlyphTables, SelectionsAndOverstrike) {
-  listing::capture::openCapture();
+  support::MemorySink sink;
   listing::SymbolSets sets;
-  takeWrittenBytes();
-  sets.selectPc8(listing::capture::sink());
-  EXPECT_EQ(takeWrittenBytes(), "\x1b(10U");
+  sets.selectPc8(sink);
+  EXPECT_EQ(sink.take(), "\x1b(10U");
   EXPECT_TRUE(sets.pc8Active());
-  sets.selectRoman8(listing::capture::sink());
-  EXPECT_EQ(takeWrittenBytes(), "\x1b(8U");
+  sets.selectRoman8(sink);
+  EXPECT_EQ(sink.take(), "\x1b(8U");
   EXPECT_FALSE(sets.pc8Active());
-  listing::overstrike(listing::capture::sink(), '<');
-  EXPECT_EQ(takeWrittenBytes(), "<\b");
+  listing::overstrike(sink, '<');
+  EXPECT_EQ(sink.take(), "<\b");
   EXPECT_FALSE(sets.pc8Active());
-  sets.selectPc850(listing::capture::sink());
-  EXPECT_EQ(takeWrittenBytes(), "\x1b(12U");
+  sets.selectPc850(sink);
+  EXPECT_EQ(sink.take(), "\x1b(12U");
   EXPECT_FALSE(sets.pc8Active());
-  sets.selectPc8(listing::capture::sink());
+  sets.selectPc8(sink);
   EXPECT_TRUE(sets.pc8Active());
 }
 

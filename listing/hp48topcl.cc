@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
   listing::Listing input = listing::openListingInput(options.input);
-  input.form = listing::examineListing(input);
+  input.form = listing::examineListing(input.file);
   if (input.form.form == listing::TextForm::BinaryObject)
     os::fatalError(os::kInvalidData, input.name + " is " + std::string(listing::kBinaryObject) +
                                          " (" + std::string(listing::kBinaryObjectHint) + ")");

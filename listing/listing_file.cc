@@ -3,15 +3,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#include <span>
 
-#include "os/doserror.h"
-#include "os/fatal.h"
-#include "os/files.h"
 #include "os/text.h"
 
 namespace listing {
@@ -72,8 +68,7 @@ std::string resolveListingPath(std::string_view listingName) {
   }
 }
 
-ListingReader::ListingReader(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buffer_(bufferSize) {
+ListingReader::ListingReader(ByteSource& source) : source_(source), buffer_(bufferSize) {
   rewind();
 }
 
@@ -81,7 +76,7 @@ bool ListingReader::fill() {
   if (next_ < filled_) return true;
   if (exhausted_) return false;
   next_ = 0;
-  filled_ = os::readSome(fd_, buffer_.data(), buffer_.size(), name_);
+  filled_ = source_.read(buffer_);
   if (filled_ == 0) exhausted_ = true;
   return filled_ > 0;
 }
@@ -93,8 +88,7 @@ bool ListingReader::fillAhead(size_t count) {
   filled_ -= next_;
   next_ = 0;
   while (filled_ < count && !exhausted_) {
-    const size_t got =
-        os::readSome(fd_, buffer_.data() + filled_, buffer_.size() - filled_, name_);
+    const size_t got = source_.read(std::span(buffer_).subspan(filled_));
     if (got == 0) exhausted_ = true;
     filled_ += got;
   }
@@ -116,11 +110,7 @@ int ListingReader::peekChar(size_t ahead) {
 }
 
 void ListingReader::rewind() {
-  if (lseek(fd_, 0, SEEK_SET) != 0) {
-    int err = errno;
-    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + name_, err,
-                     os::codeLocation());
-  }
+  source_.rewind();
   next_ = 0;
   filled_ = 0;
   exhausted_ = false;

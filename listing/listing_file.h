@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/byte_source.h"
+
 namespace listing {
 
 // The file for the listing name: the name followed by ".APP". DOS names ignore letter case, so
@@ -15,13 +17,12 @@ namespace listing {
 // component has no match at all, the exact name followed by ".APP" comes back.
 std::string resolveListingPath(std::string_view listingName);
 
-// A listing's bytes read through a buffer from its descriptor, from the file's first byte. Every
-// read is checked and ends the program with the fatal I/O error report when it fails.
+// A listing's bytes read through a buffer from its source, from the first byte. A failed read ends
+// the program with the fatal I/O error report, as the source makes it.
 class ListingReader {
  public:
-  // Reads the open file `fd` from its first byte; `name` is the file in error reports. The
-  // descriptor stays the caller's to close.
-  ListingReader(int fd, std::string name);
+  // Reads `source` from its first byte; the source stays the caller's and must outlive the reader.
+  explicit ListingReader(ByteSource& source);
 
   // The next byte, moving past it. A byte 26 inside the file is returned like any other; when no
   // byte is left it returns 26 and stays at the end, with no error.
@@ -37,7 +38,7 @@ class ListingReader {
   // file ends before it.
   int peekChar(size_t ahead);
 
-  // Back to the file's first byte.
+  // Back to the first byte.
   void rewind();
 
  private:
@@ -46,8 +47,7 @@ class ListingReader {
   // Makes sure `count` bytes wait in the buffer unless the file ends first; false when it does.
   bool fillAhead(size_t count);
 
-  int fd_;                       // the open listing
-  std::string name_;             // its name, for error reports
+  ByteSource& source_;           // the listing's bytes
   std::vector<uint8_t> buffer_;  // bytes read ahead of the decoding
   size_t next_ = 0;              // index of the next byte in buffer_
   size_t filled_ = 0;            // bytes valid in buffer_

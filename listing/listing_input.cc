@@ -101,7 +101,7 @@ bool openRegularListing(const std::string& path, Listing& listing) {
     errno = err;
     return false;
   }
-  listing = {fd, st, path, path, {}};
+  listing = {{fd, path}, st, path, {}};
   return true;
 }
 
@@ -152,18 +152,17 @@ Listing takeListing(int fd, const std::string& name) {
     fd = keepInput(fd, listing.name);
   }
   if (fstat(fd, &listing.status) != 0) failOn(listing.name, errno, os::codeLocation());
-  listing.fd = fd;
-  listing.path = descriptorPath(fd);
+  listing.file = {fd, descriptorPath(fd)};
   return listing;
 }
 
-ListingForm examineListing(const Listing& listing) {
+ListingForm examineListing(ByteSource& source) {
   std::string head;
   Utf8Count utf8;
   bool returns = false;
   bool lineFeeds = false;
   bool blank = true;
-  ListingReader reader(listing.fd, listing.path);
+  ListingReader reader(source);
   while (!reader.atFileEnd()) {
     const Utf8Sequence sequence = utf8SequenceAhead(reader);
     const int length = sequence.length > 0 ? sequence.length : 1;
@@ -184,8 +183,8 @@ ListingForm examineListing(const Listing& listing) {
 }
 
 void closeListing(Listing& listing) {
-  os::closeFile(listing.fd, os::IoKind::Read, listing.path);
-  listing.fd = -1;
+  os::closeFile(listing.file.fd(), os::IoKind::Read, listing.file.name());
+  listing.file = {};
 }
 
 void refuseListingAsOutput(const Listing& listing, const struct stat& file,

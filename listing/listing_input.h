@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "listing/byte_source.h"
+#include "listing/file_source.h"
 #include "listing/listing_text.h"
 
 namespace listing {
@@ -20,9 +22,9 @@ namespace listing {
 constexpr uint64_t kListingLimit = uint64_t{256} << 20;
 
 struct Listing {
-  int fd = -1;             // the open file; every pass reads it from its first byte
+  FileSource file;         // the open file and its name in read error reports; every pass reads
+                           // it from its first byte
   struct stat status {};   // the file read, as the descriptor found it when it was opened
-  std::string path;        // the file in read error reports
   std::string name;        // the listing in messages: the file's name, or "standard input"
   ListingForm form;        // how its bytes are read, once examineListing has looked at it
 };
@@ -53,9 +55,9 @@ int openListingPath(const std::string& path);
 // as openListingInput does; the temporary file it may be kept in is the Listing's descriptor.
 Listing takeListing(int fd, const std::string& name);
 
-// The form of the listing: reads it whole. A failed read ends the program with the fatal I/O
-// error report.
-ListingForm examineListing(const Listing& listing);
+// The form of the listing whose bytes `source` gives: reads them all. A failed read ends the
+// program with the fatal I/O error report.
+ListingForm examineListing(ByteSource& source);
 
 // Closes the listing's file; a failure ends the program with the fatal I/O error report.
 void closeListing(Listing& listing);

@@ -5,10 +5,10 @@
 
 namespace listing {
 
-TranslationReport writeListingJob(ByteSink& out, const Listing& listing,
+TranslationReport writeListingJob(ByteSink& out, Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone) {
-  return writeListingJob(out, [&listing]() -> const Listing& { return listing; }, settings,
-                         listingDone);
+  return writeListingJob(out, [&listing] { return ListingBytes{listing.file, listing.form}; },
+                         settings, listingDone);
 }
 
 TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,

@@ -33,7 +33,7 @@ TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
 // The same for a listing already open.
-TranslationReport writeListingJob(ByteSink& out, const Listing& listing,
+TranslationReport writeListingJob(ByteSink& out, Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
 // What a job says of its listing, worded once for the three programs. Each shows the words in its

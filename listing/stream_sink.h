@@ -1,4 +1,4 @@
-// Sinks for a job that goes to no printer: a file descriptor written through a buffer, and memory.
+// The sink of a job that goes to no printer: a file descriptor written through a buffer.
 #pragma once
 
 #include <string>
@@ -20,12 +20,6 @@ class FileSink final : public ByteSink {
   int fd_;              // where the bytes go
   std::string name_;    // its name in messages
   std::string held_;    // bytes not yet written
-};
-
-// Every byte kept in `bytes`, in order.
-struct StringSink final : ByteSink {
-  std::string bytes;
-  void write(std::string_view more, os::CodeLocation) override { bytes += more; }
 };
 
 }  // namespace listing

@@ -13,8 +13,6 @@
 
 namespace {
 
-using listing::capture::takeWrittenBytes;
-
 struct Moment {
   int year, month, day, hour, minute, second, hundredths;
 };
@@ -32,15 +30,16 @@ timespec toTimespec(const Moment& m) {
 }
 
 // The test clock: the moments it gives, one per reading, and what the printer had received at
-// each reading.
+// each reading. The trailer reads it through a plain function: it is the test's file-level state.
 struct TestClock {
   std::vector<timespec> moments;
   std::vector<std::string> wireAtReading;
+  const support::MemorySink* printer = nullptr;  // the sink the trailer writes into
 };
 TestClock testClock;
 
 timespec readTestClock() {
-  testClock.wireAtReading.push_back(listing::capture::writtenSoFar());
+  testClock.wireAtReading.push_back(testClock.printer->bytes());
   const timespec moment = testClock.moments.at(testClock.wireAtReading.size() - 1);
   return moment;
 }
@@ -73,16 +72,15 @@ const TrailerRow trailerRows[] = {
 };
 
 TEST(Trailer, LegendWeekdayDateAndTime) {
-  listing::capture::openCapture();
   setenv("TZ", "UTC", 1);
   tzset();
   listing::setClockSource(readTestClock);
   for (const TrailerRow& row : trailerRows) {
     SCOPED_TRACE(row.line);
-    testClock = {{toTimespec(row.date), toTimespec(row.time)}, {}};
-    takeWrittenBytes();
-    listing::printTrailer(listing::capture::sink());
-    const std::string wire = takeWrittenBytes();
+    support::MemorySink sink;
+    testClock = {{toTimespec(row.date), toTimespec(row.time)}, {}, &sink};
+    listing::printTrailer(sink);
+    const std::string wire = sink.take();
     EXPECT_EQ(wire, legend + "\r\n   " + row.line + "\r\n");
     // The date is read after the legend and the time after the date is sent.
     ASSERT_EQ(testClock.wireAtReading.size(), 2u);
@@ -92,11 +90,10 @@ TEST(Trailer, LegendWeekdayDateAndTime) {
 }
 
 TEST(Trailer, AuthorLineInPc850) {
-  listing::capture::openCapture();
   listing::SymbolSets sets;
-  takeWrittenBytes();
-  listing::printAuthorLine(listing::capture::sink(), sets);
-  EXPECT_EQ(takeWrittenBytes(),
+  support::MemorySink sink;
+  listing::printAuthorLine(sink, sets);
+  EXPECT_EQ(sink.bytes(),
             "\x1b(12U"
             "Ausdruck wurde erstellt mit  QAX-Druck V2.1   written by QAX-Gruppe \xb8"
             "1993\r\n\n\r\n");

@@ -215,18 +215,17 @@ void Translator::sendHeld(ByteSink& out) {
   column_ = printed.column;
 }
 
-TranslationReport Translator::translate(ByteSink& out, const Listing& listing, bool keepHead,
+TranslationReport Translator::translate(ByteSink& out, ListingBytes listing, bool keepHead,
                                         int startColumn) {
-  return translate(out, [&listing]() -> const Listing& { return listing; }, keepHead,
-                   startColumn);
+  return translate(out, [listing] { return listing; }, keepHead, startColumn);
 }
 
 TranslationReport Translator::translate(ByteSink& out, const OpenListing& open, bool keepHead,
                                         int startColumn) {
   column_ = startColumn;
   sets_.selectPc8(out);
-  const Listing& listing = open();
-  reader_.emplace(listing.fd, listing.path);
+  const ListingBytes listing = open();
+  reader_.emplace(listing.source);
   form_ = listing.form;
   HeadResult head = HeadResult::Kept;
   if (!keepHead) {

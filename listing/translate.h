@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "listing/byte_sink.h"
+#include "listing/byte_source.h"
 #include "listing/glyph_tables.h"
 #include "listing/listing_file.h"
-#include "listing/listing_input.h"
 #include "listing/listing_text.h"
 
 namespace listing {
@@ -60,16 +60,22 @@ class HeldCharacter final : public ByteSink {
   std::vector<Write> writes_;  // the held write operations, in order
 };
 
+// What a translation reads: the listing's bytes, from the first one, and how they are read.
+struct ListingBytes {
+  ByteSource& source;  // the bytes, the caller's until the translation is over
+  ListingForm form;    // their form, as examineListing found it
+};
+
 // Gives the listing to translate once PC-8 is selected: qaxprint opens the file again there, as
 // its job always has; a filter hands over the one it opened.
-using OpenListing = std::function<const Listing&()>;
+using OpenListing = std::function<ListingBytes()>;
 
 // The translation of one listing: the reader, the escape cells and the symbol-set state. A
 // translator translates one listing.
 class Translator {
  public:
   // Into `out`: selects PC-8, takes the listing from `open`, drops the head unless keepHead and
-  // prints the rest from the listing's first byte, decoded as its form says (examineListing).
+  // prints the rest from the listing's first byte, decoded as its form says.
   // `startColumn` is the printer's column when the listing begins; a line longer than the page
   // goes on in the next printed line. On return the printer is in PC-8. A read failure ends the
   // program with the fatal I/O error report.
@@ -77,7 +83,7 @@ class Translator {
                               int startColumn = 0);
 
   // The same for a listing already at hand.
-  TranslationReport translate(ByteSink& out, const Listing& listing, bool keepHead,
+  TranslationReport translate(ByteSink& out, ListingBytes listing, bool keepHead,
                               int startColumn = 0);
 
   // The printer's symbol set as this translation leaves it; what comes before the listing (the

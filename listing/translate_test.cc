@@ -1,4 +1,4 @@
-// The listing translation on small listings, read back from a sink in memory.
+// The listing translation on small listings in memory, read back from a sink in memory.
 #include "listing/translate.h"
 
 #include <gtest/gtest.h>
@@ -13,32 +13,27 @@
 #include "listing/listing_input.h"
 #include "listing/listing_text.h"
 #include "tests/support/memory_sink.h"
+#include "tests/support/memory_source.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 using listing::HeadResult;
-using listing::capture::takeWrittenBytes;
-using listing::capture::tempPath;
-using listing::capture::writeWholeFile;
 using namespace std::string_literals;
 
-// Translates the file bytes as LISTING.APP, read in the form its examination finds, as qaxprint
-// does; the printer bytes after the opening PC-8 selection.
+// Translates the file bytes, read in the form their examination finds, as qaxprint does; the
+// printer bytes after the opening PC-8 selection.
 std::string translate(std::string_view fileBytes, bool keepHead, HeadResult* result,
                       listing::TranslationReport* counts = nullptr, int startColumn = 0) {
-  listing::capture::openCapture();
-  const std::string path = tempPath("LISTING.APP");
-  writeWholeFile(path, fileBytes);
-  listing::Listing listing = listing::openListingFile(path);
-  listing.form = listing::examineListing(listing);
+  support::MemorySource file(fileBytes);
+  const listing::ListingForm form = listing::examineListing(file);
   listing::Translator translator;
-  takeWrittenBytes();
+  support::MemorySink sink;
   const listing::TranslationReport report =
-      translator.translate(listing::capture::sink(), listing, keepHead, startColumn);
-  listing::closeListing(listing);
+      translator.translate(sink, {file, form}, keepHead, startColumn);
   *result = report.head;
   if (counts != nullptr) *counts = report;
-  const std::string wire = takeWrittenBytes();
+  const std::string wire = sink.take();
   EXPECT_EQ(wire.substr(0, 5), "\x1b(10U");
   EXPECT_TRUE(translator.symbolSets().pc8Active());
   return wire.substr(5);
@@ -239,20 +234,21 @@ TEST(TranslateListing, BufferBoundaries) {
 
 // The translation opens the file that the listing name finds in any letter case.
 TEST(TranslateListing, OpensTheListingFoundInAnyLetterCase) {
-  listing::capture::openCapture();
-  writeWholeFile(tempPath("Mixed.App"), "/Vmixed");
-  takeWrittenBytes();
-  const std::string path = listing::resolveListingPath(tempPath("MIXED"));
-  const listing::Listing listing = listing::openListingFile(path);
-  EXPECT_EQ(listing::Translator().translate(listing::capture::sink(), listing, false).head,
+  const support::TempDir dir("translate_test");
+  support::writeFile(dir.path() / "Mixed.App", "/Vmixed");
+  const std::string path = listing::resolveListingPath((dir.path() / "MIXED").string());
+  listing::Listing listing = listing::openListingFile(path);
+  support::MemorySink sink;
+  EXPECT_EQ(listing::Translator().translate(sink, {listing.file, listing.form}, false).head,
             HeadResult::Found);
-  EXPECT_EQ(takeWrittenBytes(), "\x1b(10U/Vmixed");
+  listing::closeListing(listing);
+  EXPECT_EQ(sink.take(), "\x1b(10U/Vmixed");
 }
 
 TEST(TranslateListingDeathTest, ListingRemovedBeforeTheJobIsFileNotFound) {
-  listing::capture::openCapture();
-  EXPECT_EXIT(listing::openListingFile(tempPath("GONE.APP")), testing::ExitedWithCode(2),
-              "cannot open .*GONE.APP");
+  const support::TempDir dir("translate_test");
+  EXPECT_EXIT(listing::openListingFile((dir.path() / "GONE.APP").string()),
+              testing::ExitedWithCode(2), "cannot open .*GONE.APP");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   destinations::Destination& lpt1 = destinations::openPrinter();
   // As qaxprint does: the listing is looked at whole, then translated.
   listing::Listing listing = listing::openListingFile(listing::resolveListingPath(argv[1]));
-  listing.form = listing::examineListing(listing);
-  listing::Translator().translate(lpt1, listing, keepHead);
+  listing.form = listing::examineListing(listing.file);
+  listing::Translator().translate(lpt1, {listing.file, listing.form}, keepHead);
   listing::closeListing(listing);
   return 0;
 }

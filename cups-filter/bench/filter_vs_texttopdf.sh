@@ -3,14 +3,16 @@
 # them, and each alone as CUPS starts it: the time per page of the PDF each makes of the same
 # listing of 1 and of 500 pages (ours as the DeskJet prints it, texttopdf's as plain text), the
 # runs of the four interleaved, medians. Prints figures; checks nothing.
-# Usage: [RUNS=n] filter_vs_texttopdf.sh [BUILD_DIR]  (default: 7 runs, build); needs cupsfilter
+# Usage: [RUNS=n] filter_vs_texttopdf.sh BUILD_DIR  (default: 7 runs); run through
+# scripts/bench.sh BUILD_DIR filter-speed, which builds the filter there first; needs cupsfilter
 # (Debian: cups), texttopdf (cups-filters) and pdfinfo (poppler-utils), which
 # scripts/install-deps.sh test installs; bash 5 for its clock.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 filter=$build/bin/hp48topdf
-[ -x "$filter" ] || { echo "no $filter: build first (scripts/build.sh)" >&2; exit 1; }
+[ -x "$filter" ] ||
+  { echo "no $filter: scripts/bench.sh BUILD_DIR filter-speed builds it" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

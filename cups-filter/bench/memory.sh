@@ -3,12 +3,14 @@
 # MEGABYTES says otherwise), given as a file as CUPS gives it and on standard input through a pipe:
 # the filter lays the pages out as the stream is made, so its peak should stand within a few MB of
 # hp48topcl's, whatever the listing's size. Prints figures; checks nothing.
-# Usage: memory.sh [BUILD_DIR]  (default: build); needs GNU time (Debian: time).
+# Usage: [MEGABYTES=n] memory.sh BUILD_DIR; run through scripts/bench.sh BUILD_DIR filter-memory,
+# which builds both programs there first; needs GNU time (Debian: time).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 for program in hp48topcl hp48topdf; do
-  [ -x "$build/bin/$program" ] || { echo "no $build/bin/$program: build first" >&2; exit 1; }
+  [ -x "$build/bin/$program" ] ||
+    { echo "no $build/bin/$program: scripts/bench.sh BUILD_DIR filter-memory builds it" >&2
+      exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "no /usr/bin/time: install GNU time (Debian: time)" >&2; exit 1; }
 

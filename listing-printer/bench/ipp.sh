@@ -7,15 +7,20 @@
 #           On a PCL, a PDF and a PWG raster printer, beside the same listing printed to a file.
 #   memory  peak resident memory of qaxprint while a 1,000-page listing goes to the PDF printer,
 #           beside a 100-page one: pages are drawn and sent as they end, never all held.
-# Usage: listing-printer/bench/ipp.sh [BUILD_DIR]   (default /tmp/qax-bench-build). It runs itself
-# under scripts/ipp-test-env.sh, which gives ippeveprinter its D-Bus bus and avahi-daemon.
+# Usage: listing-printer/bench/ipp.sh BUILD_DIR; run through scripts/bench.sh BUILD_DIR ipp, which
+# builds qaxprint and pclpreview there first. It runs itself under scripts/ipp-test-env.sh, which
+# gives ippeveprinter its D-Bus bus and avahi-daemon.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+qaxprint=$build/bin/qaxprint
+for program in "$qaxprint" "$build/bin/pclpreview"; do
+  [ -x "$program" ] || { echo "no $program: scripts/bench.sh BUILD_DIR ipp builds it" >&2; exit 1; }
+done
 if [ -z "${QAX_IPP_BENCH_ENV:-}" ]; then
-  QAX_IPP_BENCH_ENV=1 exec "$src/scripts/ipp-test-env.sh" "$0" "$@"
+  QAX_IPP_BENCH_ENV=1 exec "$src/scripts/ipp-test-env.sh" "$0" "$build"
 fi
-build=${1:-/tmp/qax-bench-build}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qax-ipp-bench.XXXXXX")
 printers=()
 cleanup() {
@@ -26,13 +31,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&
-  cmake --build "$build" -j4 --target qaxprint pclpreview >>"$work/build.log" 2>&1 || {
-  cat "$work/build.log" >&2
-  exit 1
-}
-qaxprint=$build/bin/qaxprint
 
 # A listing of about $2 pages of letter paper named $1 (about 5,900 bytes a page); its page count.
 makeListing() {

@@ -3,7 +3,8 @@
 Continue"), a benchmark, not a test: the seconds from the start until the main screen and until the
 operator prompt, for a few values of QAXPRINT_TIMEOUT_MS. The program runs in a pseudo-terminal of
 its own that answers no query, so both figures include its wait for the terminal's answer.
-Usage: listing-printer/bench/silent_printer.py [BUILD_DIR]   (default: build)."""
+Usage: listing-printer/bench/silent_printer.py BUILD_DIR; run through scripts/bench.sh BUILD_DIR
+silent-printer, which builds qaxprint there first."""
 import os
 import pty
 import select
@@ -14,9 +15,10 @@ import tempfile
 import threading
 import time
 
+if len(sys.argv) != 2:
+    sys.exit(f"usage: {sys.argv[0]} BUILD_DIR")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PROGRAM = os.path.abspath(os.path.join(
-    sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"), "bin", "qaxprint"))
+PROGRAM = os.path.abspath(os.path.join(sys.argv[1], "bin", "qaxprint"))
 TIMEOUTS_MS = [6000, 20000, 60000]
 
 
@@ -69,7 +71,7 @@ def seconds_to_prompt(folder, port, timeout_ms):
 
 def main():
     if not os.access(PROGRAM, os.X_OK):
-        sys.exit(f"no {PROGRAM}: build first (scripts/build.sh)")
+        sys.exit(f"no {PROGRAM}: scripts/bench.sh BUILD_DIR silent-printer builds it")
     folder = tempfile.mkdtemp()
     try:
         shutil.copy(os.path.join(ROOT, "examples", "DEMO.APP"), folder)

@@ -5,21 +5,20 @@
 #               by the translation alone, and by the whole qaxprint in a terminal (script -q);
 #   memory      peak resident memory for a 1 MB and a 100 MB listing (the same: it is streamed);
 #   writes      write system calls against the printer write operations, and the reads.
-# Usage: listing-printer/bench/throughput.sh [BUILD_DIR]   (default /tmp/qax-bench-build)
+# Usage: listing-printer/bench/throughput.sh BUILD_DIR; run through scripts/bench.sh BUILD_DIR
+# translate, which builds the translation's driver and qaxprint there first.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-src=$(cd "$here/../.." && pwd)
-build=${1:-/tmp/qax-bench-build}
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+driver=$build/listing/translate_driver
+qaxprint=$build/bin/qaxprint
+for program in "$driver" "$qaxprint"; do
+  [ -x "$program" ] ||
+    { echo "no $program: scripts/bench.sh BUILD_DIR translate builds it" >&2; exit 1; }
+done
 # Nothing is made under /dev: the temporary folder holds the listings and the printer file.
 work=$(mktemp -d "${TMPDIR:-/tmp}/qax-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 &&
-  cmake --build "$build" -j4 --target translate_driver qaxprint >>"$work/build.log" 2>&1 || {
-  cat "$work/build.log" >&2
-  exit 1
-}
-driver=$build/listing/translate_driver
 
 seconds() {  # seconds of wall-clock time the command takes
   /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null
@@ -41,7 +40,6 @@ echo "throughput: $size5-byte listing: translation ${translate} s, dd bs=1 ${dd}
 
 # The whole program as a user runs it: it needs a terminal, which script gives it; its time is
 # taken inside, so script's own start does not count. A tiny listing shows the start-up alone.
-qaxprint=$build/bin/qaxprint
 inTerminal() {  # seconds the whole qaxprint takes to print the listing $1 to $work/lpt1.prn
   : >"$work/lpt1.prn"
   (cd "$work" && LPT1=$work/lpt1.prn script -qec \

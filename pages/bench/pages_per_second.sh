@@ -6,10 +6,13 @@
 # largest peak are shown, as other work on the machine only ever slows a run down.
 # Needs bash 5 (EPOCHREALTIME), GNU time (/usr/bin/time, Debian: time), bc and pdfinfo
 # (poppler-utils).
-# Usage: [REPEAT=n] pages_per_second.sh PCLPREVIEW [PAGES...]   (default pages: 100 1000)
+# Usage: [REPEAT=n] pages_per_second.sh BUILD_DIR [PAGES...]   (default pages: 100 1000); run
+# through scripts/bench.sh BUILD_DIR pages, which builds pclpreview there first.
 set -euo pipefail
-bin=${1:?usage: $0 path/to/pclpreview [pages...]}
+build=$(cd "${1:?usage: $0 BUILD_DIR [pages...]}" && pwd)
 shift
+bin=$build/bin/pclpreview
+[ -x "$bin" ] || { echo "no $bin: scripts/bench.sh BUILD_DIR pages builds it" >&2; exit 1; }
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000)
 repeat=${REPEAT:-3}

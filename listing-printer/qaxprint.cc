@@ -212,8 +212,9 @@ void refuseBinaryObject() {
                    0, os::codeLocation(), std::string(listing::kBinaryObjectHint));
 }
 
-// A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
-// nothing, and the screen, where the job's line would stand, and standard error say why.
+// A listing of nothing but blanks and line ends, or one whose printout stops at a Ctrl-Z before
+// anything, would eject a blank sheet: the printer gets nothing, and the screen, where the job's
+// line would stand, and standard error say why.
 [[noreturn]] void leaveWithNothingToPrint() {
   const std::string file = program.listingName + ".APP";
   console::setWindow(1, 10, 80, 23);
@@ -258,7 +259,7 @@ std::string appendedFileNote() {
   const listing::ListingForm form = examineListing(program.found);
   closeListing(program.found);
   if (form.form == listing::TextForm::BinaryObject) refuseBinaryObject();
-  if (form.blank) leaveWithNothingToPrint();
+  if (listing::printsNothing(form, program.keepHead)) leaveWithNothingToPrint();
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = program.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);

@@ -2,6 +2,8 @@
 // its mnemonic, and the look-alikes that listings written on a PC use.
 #include "listing/calculator_characters.h"
 
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 #include "os/text.h"
@@ -285,6 +287,30 @@ constexpr bool inCodeOrder() {
 }
 static_assert(inCodeOrder());
 
+// The codes whose character is not the code point of their number (31, 127, 128 to 159), and those
+// with a mnemonic, found once by the compiler: the lookups compare only these.
+constexpr bool ownCharacter(const CalculatorCharacter& c) {
+  return c.character != c.code || c.mark != 0;
+}
+constexpr bool hasMnemonic(const CalculatorCharacter& c) { return !c.mnemonic.empty(); }
+template <bool (*has)(const CalculatorCharacter&)>
+constexpr auto codesWhere() {
+  constexpr size_t count = [] {
+    size_t n = 0;
+    for (const CalculatorCharacter& c : kCharacters) n += has(c) ? 1 : 0;
+    return n;
+  }();
+  std::array<uint8_t, count> codes{};
+  size_t next = 0;
+  for (const CalculatorCharacter& c : kCharacters)
+    if (has(c)) codes[next++] = c.code;
+  return codes;
+}
+constexpr auto kOwnCharacterCodes = codesWhere<ownCharacter>();
+constexpr auto kMnemonicCodes = codesWhere<hasMnemonic>();
+static_assert(std::size(kOwnCharacterCodes) == 2 + 32);
+static_assert(std::size(kMnemonicCodes) == 32 + 8);
+
 // Characters that listings written on a PC hold for some of the calculator's: HP's manuals and
 // Rosetta Code's RPL pages in Unicode write the program brackets as ≪ ≫, macOS types ∆ for Δ,
 // Unicode has a plain angle ∠ beside the calculator's ∡, typographic quotes and the minus sign
@@ -318,6 +344,23 @@ constexpr LookAlike kLookAlikes[] = {
 };
 static_assert(std::size(kLookAlikes) == 18);
 
+// The characters that some code has with a combining mark after them, found once by the compiler.
+constexpr size_t kMarkBaseCount = [] {
+  size_t n = 0;
+  for (const CalculatorCharacter& c : kCharacters) n += c.mark != 0 ? 1 : 0;
+  for (const LookAlike& l : kLookAlikes) n += l.mark != 0 ? 1 : 0;
+  return n;
+}();
+constexpr auto kMarkBases = [] {
+  std::array<char32_t, kMarkBaseCount> bases{};
+  size_t next = 0;
+  for (const CalculatorCharacter& c : kCharacters)
+    if (c.mark != 0) bases[next++] = c.character;
+  for (const LookAlike& l : kLookAlikes)
+    if (l.mark != 0) bases[next++] = l.character;
+  return bases;
+}();
+
 }  // namespace
 
 const CalculatorCharacter& calculatorCharacter(uint8_t code) { return kCharacters[code]; }
@@ -334,17 +377,25 @@ int calculatorCode(char32_t character, char32_t mark) {
   // ASCII and Latin-1 are the calculator's own codes.
   if (character < 128 && mark == 0) return static_cast<int>(character);
   if (character >= 160 && character <= 255 && mark == 0) return static_cast<int>(character);
-  for (const CalculatorCharacter& c : kCharacters)
-    if (c.character == character && c.mark == mark) return c.code;
+  for (uint8_t code : kOwnCharacterCodes) {
+    const CalculatorCharacter& c = kCharacters[code];
+    if (c.character == character && c.mark == mark) return code;
+  }
   for (const LookAlike& l : kLookAlikes)
     if (l.character == character && l.mark == mark) return l.code;
   return -1;
 }
 
+bool takesMark(char32_t character) {
+  for (char32_t base : kMarkBases)
+    if (base == character) return true;
+  return false;
+}
+
 int codeOfMnemonic(std::string_view two) {
   if (two.size() != 2) return -1;
-  for (const CalculatorCharacter& c : kCharacters)
-    if (c.mnemonic == two) return c.code;
+  for (uint8_t code : kMnemonicCodes)
+    if (kCharacters[code].mnemonic == two) return code;
   return -1;
 }
 

@@ -31,6 +31,10 @@ std::string calculatorCharacterUtf8(uint8_t code);
 // number. -1 when the calculator has no such character.
 int calculatorCode(char32_t character, char32_t mark = 0);
 
+// True when some code is `character` followed by a combining mark (x for x̄): only then need a
+// reader look at the character after it.
+bool takesMark(char32_t character);
+
 // The code whose mnemonic is `two`, compared exactly (letter case counts); -1 for none.
 int codeOfMnemonic(std::string_view two);
 

@@ -28,7 +28,7 @@ constexpr std::string_view kContinuation = "\r\n\xC0 ";
 constexpr int kContinuationColumn = 2;  // where a continued line's text begins
 
 // How the DeskJet moves its column for one byte it prints or obeys.
-void advance(Printed& printed, char byte) {
+inline void advance(Printed& printed, char byte) {
   switch (byte) {
     case '\r': printed.column = 0; break;
     case '\b': printed.column = printed.column > 0 ? printed.column - 1 : 0; break;
@@ -99,7 +99,8 @@ Translator::Character Translator::decodeUtf8() {
   // U+0304); the marks U+0300 to U+036F begin with CC or CD.
   int length = first.length;
   int code = -1;
-  const int next = reader_->peekChar(static_cast<size_t>(first.length));
+  const int next =
+      takesMark(first.character) ? reader_->peekChar(static_cast<size_t>(first.length)) : -1;
   if (next == 0xCC || next == 0xCD) {
     const Utf8Sequence mark = utf8SequenceAhead(*reader_, static_cast<size_t>(first.length));
     code = mark.length > 0 ? calculatorCode(first.character, mark.character) : -1;

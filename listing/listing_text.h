@@ -28,8 +28,9 @@ struct ListingForm {
   bool headMarker = false;  // the head scan finds a head marker "/V" in it
 };
 
-// True when the listing's printout would show nothing, with the head kept or not: an empty
-// listing, or one that begins with Ctrl-Z, prints nothing unless a head marker is left out before.
+// True when the listing's printout would show nothing (an empty listing, one that begins with
+// Ctrl-Z): printed from its start, with the head kept or for want of a head marker, it is blank;
+// without "+k" a marker is printed whatever follows it.
 bool printsNothing(const ListingForm& form, bool keepHead);
 
 // What the examination counts of a listing's bytes beyond ASCII.

@@ -260,8 +260,9 @@ void Translator::sendHeld(ByteSink& out) {
   column_ = printed.column;
 }
 
-// The blanks that wait at the margin, after the continuation mark, as many as fit before the
-// character that follows them; the column after them.
+// The blanks that wait at the margin, after the continuation mark, as many as leave a column for
+// the character that follows them (of a run longer than a line, the rest would print nothing);
+// the column after them.
 int Translator::carryBlanks(ByteSink& out) {
   Printed printed{kContinuationColumn};
   std::string carried;

@@ -43,8 +43,9 @@ void refuseBinaryObject(const std::string& listingPath) {
                    0, os::codeLocation(), std::string(listing::kBinaryObjectHint));
 }
 
-// A listing of nothing but blanks and line ends would eject a blank sheet: the printer gets
-// nothing, and the screen, where the job's line would stand, and standard error say why.
+// A listing of nothing but blanks and line ends, or one whose printout stops at a Ctrl-Z before
+// anything, would eject a blank sheet: the printer gets nothing, and the screen, where the job's
+// line would stand, and standard error say why.
 [[noreturn]] void leaveWithNothingToPrint(const std::string& listingName) {
   const std::string file = listingName + ".APP";
   console::setWindow(1, 10, 80, 23);
@@ -90,7 +91,7 @@ void printJob(destinations::Destination& printer, PrintJob job) {
   const listing::ListingForm form = examineListing(job.found.file);
   closeListing(job.found);
   if (form.form == listing::TextForm::BinaryObject) refuseBinaryObject(job.listingPath);
-  if (form.blank) leaveWithNothingToPrint(job.listingName);
+  if (listing::printsNothing(form, job.keepHead)) leaveWithNothingToPrint(job.listingName);
   // The queue shows the file as it is named, whatever letter case found it.
   std::string_view fileName = job.listingPath;
   fileName.remove_prefix(fileName.find_last_of('/') + 1);

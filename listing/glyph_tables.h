@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "listing/byte_sink.h"
@@ -25,14 +24,14 @@ class SymbolSets {
   // ESC ( 8 U, one write; pc8Active becomes false.
   void selectRoman8(ByteSink& out);
 
-  // The printer byte for a numeric escape. Sends the symbol-set selection the glyph needs (or,
-  // for 10, the first part of the carriage-return glyph) before it returns; does not send the
-  // result. A value without a glyph of its own comes back as its low eight bits.
+  // The printer byte for the calculator's character of a numeric escape's value. Sends what the
+  // glyph needs first (a symbol-set selection, the glyph under it, or for 10 the first part of the
+  // carriage-return glyph) before it returns; does not send the result. Any value but 10 and 128
+  // to 255 comes back as its low eight bits, with nothing sent.
   uint8_t translateCode(ByteSink& out, int16_t value);
 
-  // The printer byte for a two-character mnemonic, compared exactly. Sends the mnemonic's
-  // overstrikes and selections before it returns; does not send the result. 0, with nothing
-  // sent, for a mnemonic that is not known.
+  // The printer byte for a two-character mnemonic, compared exactly: the character of its code,
+  // as translateCode gives it. 0, with nothing sent, for a mnemonic that is not known.
   uint8_t translateMnemonic(ByteSink& out, std::string_view two);
 
  private:
@@ -41,10 +40,5 @@ class SymbolSets {
 
 // The byte, then BS, as two writes: the next byte sent prints over this one.
 void overstrike(ByteSink& out, uint8_t byte);
-
-// The mnemonic the calculator writes for the character of this code (« is 171, "<<"); empty for a
-// code the calculator writes otherwise. Such a character prints as its mnemonic does, however it
-// stands in the listing.
-std::string mnemonicOfCode(int16_t code);
 
 }  // namespace listing

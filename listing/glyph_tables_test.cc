@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 
+#include "listing/calculator_characters.h"
 #include "listing/translate.h"
 #include "tests/support/memory_sink.h"
 #include "tests/support/memory_source.h"
@@ -23,7 +28,28 @@ struct Printout {
   std::string selections;
 };
 
+// glibc's IBM437 and IBM850 read the bytes below 20 hex and 7F as controls; the DeskJet prints the
+// glyphs of IBM's code page charts there, which no converter gives. These are the bytes the
+// lookups send for a glyph; any other control is "?control".
+// Columns: byte, glyph in PC-8.
+constexpr std::pair<char, std::string_view> kControlRangeGlyphs[] = {
+    {'\x10', "►"},
+    {'\x14', "¶"},
+    {'\x15', "§"},
+    {'\x18', "↑"},
+    {'\x19', "↓"},
+    {'\x1a', "→"},
+    {'\x7f', "⌂"},
+};
+static_assert(std::size(kControlRangeGlyphs) == 7);
+
 std::string decodeByte(const char* charset, char byte) {
+  const bool controlRange = static_cast<uint8_t>(byte) < 0x20 || byte == 0x7f;
+  if (std::string_view(charset) == "IBM437" && controlRange) {
+    for (const auto& [control, glyph] : kControlRangeGlyphs)
+      if (control == byte) return std::string(glyph);
+    return "?control";
+  }
   const std::string glyph = support::decodeByte(charset, byte);
   return glyph.empty() ? "?undefined" : glyph;
 }
@@ -46,8 +72,6 @@ Printout print(std::string_view wire) {
       i = end;
     } else if (byte == '\b') {
       printout.glyphs += "+";
-    } else if (static_cast<uint8_t>(byte) < 0x20) {
-      printout.glyphs += "?control";
     } else {
       printout.glyphs += decodeByte(charset, byte);
     }
@@ -87,9 +111,9 @@ constexpr GlyphRow glyphRows[] = {
     {"\\195", "12U", "Ã"},    {"\\196", "10U", "Ä"}, {"\\197", "10U", "Å"},
     {"\\198", "10U", "Æ"},    {"\\199", "10U", "Ç"}, {"\\200", "12U", "È"},
     {"\\201", "12U", "É"},    {"\\202", "12U", "Ê"}, {"\\203", "12U", "Ë"},
-    {"\\204", "12U", "Ì"},    {"\\205", "12U", "Í"}, {"\\206", "10U", "î"},
-    {"\\207", "10U", "ï"},    {"\\208", "12U", "Ð"}, {"\\209", "10U", "Ñ"},
-    {"\\210", "12U", "Ò"},    {"\\211", "12U", "Ó"}, {"\\212", "10U", "ô"},
+    {"\\204", "12U", "Ì"},    {"\\205", "12U", "Í"}, {"\\206", "12U", "Î"},
+    {"\\207", "12U", "Ï"},    {"\\208", "12U", "Ð"}, {"\\209", "10U", "Ñ"},
+    {"\\210", "12U", "Ò"},    {"\\211", "12U", "Ó"}, {"\\212", "12U", "Ô"},
     {"\\213", "12U", "Õ"},    {"\\214", "10U", "Ö"}, {"\\217", "12U", "Ù"},
     {"\\218", "12U", "Ú"},    {"\\219", "12U", "Û"}, {"\\220", "10U", "Ü"},
     {"\\221", "12U", "Ý"},    {"\\222", "12U", "Þ"}, {"\\224", "10U", "à"},
@@ -102,11 +126,11 @@ constexpr GlyphRow glyphRows[] = {
     {"\\243", "10U", "ó"},    {"\\244", "10U", "ô"}, {"\\245", "12U", "õ"},
     {"\\246", "10U", "ö"},    {"\\248", "12U", "ø"}, {"\\249", "10U", "ù"},
     {"\\250", "10U", "ú"},    {"\\251", "10U", "û"}, {"\\252", "10U", "ü"},
-    {"\\253", "12U", "ý"},    {"\\254", "12U", "þ"}, {"\\255", "10U", "ó"},
+    {"\\253", "12U", "ý"},    {"\\254", "12U", "þ"}, {"\\255", "10U", "ÿ"},
 
     {"\\<)", "10U", ")+<"},   {"\\x-", "8U", "¯+x"}, {"\\.V", "12U", "¯+v"},
     {"\\v/", "8U", "√¯"},     {"\\.S", "10U", "⌡+⌠"}, {"\\GS", "10U", "Σ"},
-    {"\\pi", "10U", "π"},     {"\\.d", "12U", "ð"},  {"\\<=", "10U", "≤"},
+    {"\\pi", "10U", "π"},     {"\\.d", "10U", "δ+'"}, {"\\<=", "10U", "≤"},
     {"\\>=", "10U", "≥"},     {"\\=/", "10U", "/+═"}, {"\\Ga", "10U", "α"},
     {"\\<-", "10U", "<+─"},   {"\\Gd", "10U", "δ"},  {"\\Ge", "10U", "ε"},
     {"\\Gn", "12U", "¸+n"},   {"\\Gh", "10U", "Θ"},  {"\\Gl", "10U", ",+\\"},
@@ -114,7 +138,7 @@ constexpr GlyphRow glyphRows[] = {
     {"\\PI", "8U", "║+¯"},    {"\\GW", "10U", "Ω"},  {"\\[]", "10U", "█"},
     {"\\oo", "10U", "∞"},     {"\\<<", "10U", "«"},  {"\\>>", "10U", "»"},
     {"\\^o", "10U", "°"},     {"\\Gm", "10U", "µ"},  {"\\.x", "12U", "×"},
-    {"\\O/", "10U", "¥"},     {"\\:-", "10U", "÷"},  {"\\Gb", "10U", "ß"},
+    {"\\O/", "12U", "Ø"},     {"\\:-", "10U", "÷"},  {"\\Gb", "10U", "ß"},
     // γ ρ ω, which no symbol set has: the capital Γ, p under o, w under u.
     {"\\Gg", "10U", "Γ"},     {"\\Gr", "10U", "p+o"}, {"\\Gw", "10U", "w+u"},
 };
@@ -129,6 +153,67 @@ TEST(GlyphTables, EveryEscapePrintsItsGlyphAndReturnsToPc8) {
     EXPECT_EQ(printout.selections, row.set == "10U" ? "" : std::string(row.set) + " 10U");
     EXPECT_TRUE(pc8Active);
   }
+}
+
+// What a character of the calculator's set looks like on paper: a no-break space is a blank.
+std::string onPaper(uint8_t code) {
+  const std::string text = listing::calculatorCharacterUtf8(code);
+  return text == "\u00A0" ? " " : text;
+}
+
+// The codes that the DeskJet shows otherwise than as the calculator's character, each with the
+// stand-in it prints, as the man page lists them.
+// Columns: code, what the printer shows ("X+Y" is X overprinted with Y).
+const std::map<int, std::string> kStandIns = {
+    {10, "<+─┘"},   // the line end, as its escape: the carriage-return glyph
+    {127, "⌂"},
+    {128, ")+<"},   // ∡
+    {129, "¯+x"},   // x̄
+    {130, "¯+v"},   // ∇
+    {131, "√¯"},    // √ with its bar beside it
+    {132, "⌡+⌠"},   // ∫
+    {134, "►"},     // ▶
+    {136, "δ+'"},   // ∂
+    {139, "/+═"},   // ≠
+    {142, "<+─"},   // ←
+    {145, "Γ"},     // γ
+    {148, "¸+n"},   // η
+    {149, "Θ"},     // θ
+    {150, ",+\\"},  // λ
+    {151, "p+o"},   // ρ
+    {154, "w+u"},   // ω
+    {155, "-+^"},   // Δ
+    {156, "║+¯"},   // Π
+    {158, "█"},     // ■
+    {183, "∙"},     // ·, the same dot as PC-8's bullet operator
+};
+
+// Every code, printed alone as its numeric escape, shows as the calculator's own character, or as
+// a stand-in that no other code prints and that is none of the calculator's characters. Control
+// characters (0 to 31 but the line end) go to the printer as the byte they are.
+TEST(GlyphTables, EveryCodePrintsAsItselfOrAStandInOfItsOwn) {
+  std::set<std::string> calculatorText;
+  for (int code = 0; code <= 255; ++code)
+    calculatorText.insert(onPaper(static_cast<uint8_t>(code)));
+  std::map<std::string, int> standInOf;
+  std::map<int, std::string> standIns;
+  for (int code = 0; code <= 255; ++code) {
+    SCOPED_TRACE(code);
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\%03d", code);
+    const std::string wire = wireOfEscape(escape);
+    if (code < 32 && code != 10) {
+      EXPECT_EQ(wire, "\x1b(10U" + std::string(1, static_cast<char>(code)));
+      continue;
+    }
+    const std::string shown = print(wire).glyphs;
+    if (shown == onPaper(static_cast<uint8_t>(code))) continue;
+    standIns[code] = shown;
+    EXPECT_EQ(calculatorText.count(shown), 0u) << "prints as another character: " << shown;
+    const auto [other, fresh] = standInOf.emplace(shown, code);
+    EXPECT_TRUE(fresh) << "prints " << shown << " as " << other->second << " does";
+  }
+  EXPECT_EQ(standIns, kStandIns);
 }
 
 struct ControlRow {
@@ -150,19 +235,13 @@ TEST(GlyphTables, ControlRangeEscapesSendTheirByteOnly) {
   }
 }
 
+// Only the calculator's line end and its characters 128 to 255 have glyphs of their own: every
+// other value of a numeric escape is a printer byte, its low eight bits.
 TEST(GlyphTables, CodesWithoutAGlyphComeBackAsTheirLowBitsAndSendNothing) {
-  std::set<int> listed;
-  auto note = [&](std::string_view escape) {
-    if (escape[1] >= '0' && escape[1] <= '9')
-      listed.insert(std::stoi(std::string(escape.substr(1))));
-  };
-  for (const GlyphRow& row : glyphRows) note(row.escape);
-  for (const ControlRow& row : controlRows) note(row.escape);
-  ASSERT_EQ(listed.size(), 89u);
   listing::SymbolSets sets;
   support::MemorySink sink;
   for (int value = 0; value <= 999; ++value) {
-    if (listed.count(value) != 0) continue;
+    if (value == 10 || (value >= 128 && value <= 255)) continue;
     SCOPED_TRACE(value);
     EXPECT_EQ(sets.translateCode(sink, static_cast<int16_t>(value)), value % 256);
     EXPECT_EQ(sink.take(), "");
@@ -182,19 +261,23 @@ constexpr LookupRow lookupRows[] = {
     {"010", "\x3c\x08\xc4", 0xD9, true},
     {"169", "\x1b(12U", 0xB8, false},
     {"162", "\x1b(8U", 0xBF, false},
-    {"216", "", 0xD8, true},
+    {"216", "\x1b(12U", 0x9D, false},
+    {"206", "\x1b(12U", 0xD7, false},
+    {"255", "", 0x98, true},
+    {"136", "\xeb\x08", 0x27, true},
+    {"133", "", 0xE4, true},
     {"300", "", 0x2C, true},
     {"000", "", 0x00, true},
     {"266", "", 0x0A, true},
     {"243", "", 0xA2, true},
-    {"255", "", 0xA2, true},
     {"<<", "", 0xAE, true},
     {"x-", "\x1b(8U\xb0\x08", 0x78, false},
     {"PI", "\xba\x08\x1b(8U", 0xB0, false},
     {"v/", "\xfb\x1b(8U", 0xB0, false},
     {".V", "\x1b(12U\xee\x08", 0x76, false},
     {".x", "\x1b(12U", 0x9E, false},
-    {"O/", "", 0x9D, true},
+    {"O/", "\x1b(12U", 0x9D, false},
+    {".d", "\xeb\x08", 0x27, true},
     {"GS", "", 0xE4, true},
     {"Gs", "", 0xE5, true},
     {"GD", "\x2d\x08", 0x5E, true},
@@ -205,7 +288,7 @@ constexpr LookupRow lookupRows[] = {
     {"Pi", "", 0x00, true},
     {"<>", "", 0x00, true},
 };
-static_assert(std::size(lookupRows) == 25);
+static_assert(std::size(lookupRows) == 29);
 
 TEST(GlyphTables, LookupsSendAndReturnExactBytes) {
   for (const LookupRow& row : lookupRows) {

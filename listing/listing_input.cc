@@ -88,6 +88,24 @@ int keepInput(int in, const std::string& name) {
   return kept;
 }
 
+// What the examination learns, byte by byte, of what a printout from the listing's start shows
+// and of its head marker.
+struct PrintedStart {
+  bool blank = true;        // no byte but blanks, line ends and form feeds before the first Ctrl-Z
+  bool ended = false;       // a Ctrl-Z has come: a printout from the start stops there
+  bool afterSlash = false;  // the byte before is a "/" that the head scan pairs with this one
+  bool headMarker = false;  // the head scan has found "/V"
+
+  void see(uint8_t byte) {
+    // The head scan takes the byte after a "/" as its candidate "V", never as a new "/".
+    headMarker = headMarker || (afterSlash && byte == 'V');
+    afterSlash = !afterSlash && byte == '/';
+    ended = ended || byte == 0x1A;
+    blank = blank && (ended || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
+                      byte == '\f');
+  }
+};
+
 }  // namespace
 
 bool openRegularListing(const std::string& path, Listing& listing) {
@@ -161,8 +179,12 @@ ListingForm examineListing(ByteSource& source) {
   Utf8Count utf8;
   bool returns = false;
   bool lineFeeds = false;
-  bool blank = true;
+  PrintedStart start;
   ListingReader reader(source);
+  // A byte order mark is no character of the listing: the translation skips it.
+  const bool byteOrderMark =
+      reader.peekChar(0) == 0xEF && reader.peekChar(1) == 0xBB && reader.peekChar(2) == 0xBF;
+  size_t unseen = byteOrderMark ? 3 : 0;
   while (!reader.atFileEnd()) {
     const Utf8Sequence sequence = utf8SequenceAhead(reader);
     const int length = sequence.length > 0 ? sequence.length : 1;
@@ -171,14 +193,14 @@ ListingForm examineListing(ByteSource& source) {
       if (head.size() < kHeadLength) head += static_cast<char>(byte);
       returns = returns || byte == '\r';
       lineFeeds = lineFeeds || byte == '\n';
-      blank = blank && (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
-                        byte == '\f' || byte == 0x1A);
+      if (unseen > 0) --unseen; else start.see(byte);
       if (sequence.length == 0 && byte > 127) ++utf8.strays;
     }
     if (sequence.length > 0) ++utf8.characters;
   }
   ListingForm form = formOfListing(head, utf8, returns && !lineFeeds);
-  form.blank = blank;
+  form.blank = start.blank;
+  form.headMarker = start.headMarker;
   return form;
 }
 

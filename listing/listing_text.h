@@ -22,8 +22,16 @@ enum class TextForm {
 struct ListingForm {
   TextForm form = TextForm::Calculator;
   bool carriageReturnLines = false;  // lines end in CR alone (an old Mac editor): no LF anywhere
-  bool blank = false;  // nothing but blanks, line ends, form feeds and Ctrl-Z: nothing to print
+  bool blank = false;       // before its first Ctrl-Z (and after a byte order mark) nothing but
+                            // blanks, line ends and form feeds: printed from its start, it shows
+                            // nothing
+  bool headMarker = false;  // the head scan finds a head marker "/V" in it
 };
+
+// True when the listing's printout would show nothing (an empty listing, one that begins with
+// Ctrl-Z): printed from its start, with the head kept or for want of a head marker, it is blank;
+// without "+k" a marker is printed whatever follows it.
+bool printsNothing(const ListingForm& form, bool keepHead);
 
 // What the examination counts of a listing's bytes beyond ASCII.
 struct Utf8Count {
@@ -37,11 +45,6 @@ struct Utf8Count {
 // is read as UTF-8.
 ListingForm formOfListing(std::string_view head, const Utf8Count& utf8, bool carriageReturnLines);
 
-// The calculator's code (128 to 255) of a Unicode character, or -1 when the calculator has none.
-// Latin-1's 160 to 255 are the calculator's own; 128 to 159 are its mathematical and Greek signs.
-// x̄ (129) is an "x" followed by U+0304 and is not found here.
-int calculatorCode(char32_t character);
-
 // A valid UTF-8 sequence of two bytes or more: no overlong forms, surrogates or code points past
 // U+10FFFF.
 struct Utf8Sequence {
@@ -49,7 +52,8 @@ struct Utf8Sequence {
   char32_t character = 0;   // the code point
 };
 
-// The UTF-8 sequence that begins at the reader's next byte, moving nothing.
-Utf8Sequence utf8SequenceAhead(ListingReader& reader);
+// The UTF-8 sequence that begins `ahead` bytes after the reader's next byte (0: at it), moving
+// nothing.
+Utf8Sequence utf8SequenceAhead(ListingReader& reader, size_t ahead = 0);
 
 }  // namespace listing

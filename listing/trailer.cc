@@ -66,17 +66,17 @@ void printTrailer(ByteSink& out) {
   overstrike(out, '<');
   out.write("\xC4\xD9 steht f\x81r Carriage Return !\r\n");
 
-  const tm date = readClock().fields;
+  // One reading gives the date and the time: a trailer printed across midnight shows one moment.
+  const ClockReading now = readClock();
+  const tm& date = now.fields;
   out.write("\r\n");
   out.write("   Das Dokument wurde am " + std::string(weekdayNames[date.tm_wday]) + ", den " +
             decimal(date.tm_mday) + "." + decimal(date.tm_mon + 1) + "." +
             decimal(date.tm_year + 1900));
-
-  const ClockReading time = readClock();
-  out.write(" um " + twoDigits(static_cast<uint16_t>(time.fields.tm_hour)) + ":" +
-            twoDigits(static_cast<uint16_t>(time.fields.tm_min)) + ":" +
-            twoDigits(static_cast<uint16_t>(time.fields.tm_sec)) + "." +
-            twoDigits(time.hundredths) + " Uhr erstellt.\r\n");
+  out.write(" um " + twoDigits(static_cast<uint16_t>(date.tm_hour)) + ":" +
+            twoDigits(static_cast<uint16_t>(date.tm_min)) + ":" +
+            twoDigits(static_cast<uint16_t>(date.tm_sec)) + "." + twoDigits(now.hundredths) +
+            " Uhr erstellt.\r\n");
 }
 
 void setClockSource(ClockSource source) { state.clock = source; }

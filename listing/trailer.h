@@ -30,8 +30,8 @@ std::string twoDigits(uint16_t value);
 // The author line in PC-850 and the two empty lines below it; leaves PC-850 selected in `sets`.
 void printAuthorLine(ByteSink& out, SymbolSets& sets);
 
-// The carriage-return legend and the weekday, date and time of printing, read from the clock
-// (the date before the time, each just before it is sent).
+// The carriage-return legend and the weekday, date and time of printing, from one reading of the
+// clock taken once the legend is sent.
 void printTrailer(ByteSink& out);
 
 // Where the trailer reads the time: clock_gettime(CLOCK_REALTIME) unless a test sets another.

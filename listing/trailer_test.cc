@@ -47,30 +47,30 @@ timespec readTestClock() {
 const std::string legend = "\r\n\n   Das Zeichen <\b\xc4\xd9 steht f\x81r Carriage Return !\r\n";
 
 struct TrailerRow {
-  Moment date;       // the clock at the date reading
-  Moment time;       // the clock at the time reading
+  Moment moment;     // the clock when the trailer reads it
   std::string line;  // the date line after its three leading blanks
 };
 
 const TrailerRow trailerRows[] = {
-    {{1993, 7, 5, 9, 5, 3, 7}, {1993, 7, 5, 9, 5, 3, 7},
+    {{1993, 7, 5, 9, 5, 3, 7},
      "Das Dokument wurde am Montag, den 5.7.1993 um 09:05:03.07 Uhr erstellt."},
-    {{1993, 1, 1, 0, 0, 0, 0}, {1993, 1, 1, 0, 0, 0, 0},
+    {{1993, 1, 1, 0, 0, 0, 0},
      "Das Dokument wurde am Freitag, den 1.1.1993 um 00:00:00.00 Uhr erstellt."},
-    {{1993, 1, 3, 12, 30, 45, 50}, {1993, 1, 3, 12, 30, 45, 51},
+    {{1993, 1, 3, 12, 30, 45, 51},
      "Das Dokument wurde am Sonntag, den 3.1.1993 um 12:30:45.51 Uhr erstellt."},
-    {{1993, 12, 30, 23, 59, 59, 99}, {1993, 12, 30, 23, 59, 59, 99},
+    {{1993, 12, 30, 23, 59, 59, 99},
      "Das Dokument wurde am Donnerstag, den 30.12.1993 um 23:59:59.99 Uhr erstellt."},
-    {{1993, 12, 30, 23, 59, 59, 99}, {1993, 12, 31, 0, 0, 0, 0},
-     "Das Dokument wurde am Donnerstag, den 30.12.1993 um 00:00:00.00 Uhr erstellt."},
-    {{2026, 11, 24, 10, 10, 10, 9}, {2026, 11, 24, 10, 10, 10, 10},
+    {{2026, 11, 24, 10, 10, 10, 10},
      "Das Dokument wurde am Dienstag, den 24.11.2026 um 10:10:10.10 Uhr erstellt."},
-    {{2000, 3, 1, 1, 2, 3, 4}, {2000, 3, 1, 1, 2, 3, 4},
+    {{2000, 3, 1, 1, 2, 3, 4},
      "Das Dokument wurde am Mittwoch, den 1.3.2000 um 01:02:03.04 Uhr erstellt."},
-    {{2000, 2, 26, 1, 2, 3, 4}, {2000, 2, 26, 1, 2, 3, 4},
+    {{2000, 2, 26, 1, 2, 3, 4},
      "Das Dokument wurde am Samstag, den 26.2.2000 um 01:02:03.04 Uhr erstellt."},
 };
 
+// The date and the time come from one reading of the clock, taken after the legend is sent: a
+// clock that goes on past midnight right after it (the test's gives midnight of 31 December 1993
+// at a second reading) changes neither.
 TEST(Trailer, LegendWeekdayDateAndTime) {
   setenv("TZ", "UTC", 1);
   tzset();
@@ -78,14 +78,12 @@ TEST(Trailer, LegendWeekdayDateAndTime) {
   for (const TrailerRow& row : trailerRows) {
     SCOPED_TRACE(row.line);
     support::MemorySink sink;
-    testClock = {{toTimespec(row.date), toTimespec(row.time)}, {}, &sink};
+    testClock = {{toTimespec(row.moment), toTimespec({1993, 12, 31, 0, 0, 0, 0})}, {}, &sink};
     listing::printTrailer(sink);
     const std::string wire = sink.take();
     EXPECT_EQ(wire, legend + "\r\n   " + row.line + "\r\n");
-    // The date is read after the legend and the time after the date is sent.
-    ASSERT_EQ(testClock.wireAtReading.size(), 2u);
+    ASSERT_EQ(testClock.wireAtReading.size(), 1u);
     EXPECT_TRUE(testClock.wireAtReading[0].ends_with(legend));
-    EXPECT_TRUE(testClock.wireAtReading[1].ends_with(row.line.substr(0, row.line.find(" um"))));
   }
 }
 

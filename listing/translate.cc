@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/deskjet_page.h"
+#include "listing/calculator_characters.h"
 #include "listing/glyph_tables.h"
 #include "listing/listing_file.h"
 
@@ -23,7 +25,7 @@ constexpr std::string_view kContinuation = "\r\n\xC0 ";
 constexpr int kContinuationColumn = 2;  // where a continued line's text begins
 
 // How the DeskJet moves its column for one byte it prints or obeys.
-void advance(Printed& printed, char byte) {
+inline void advance(Printed& printed, char byte) {
   const PrinterByte kind = printerByteOf(static_cast<uint8_t>(byte));
   if (kind == PrinterByte::Glyph && pastRightMargin(printed.column)) printed.pastMargin = true;
   printed.column = columnAfter(kind, printed.column);
@@ -34,6 +36,13 @@ void advance(Printed& printed, char byte) {
 void HeldCharacter::write(std::string_view bytes, os::CodeLocation where) {
   writes_.push_back({bytes_.size(), bytes.size(), where});
   bytes_.append(bytes);
+}
+
+bool HeldCharacter::isBlank() const { return bytes_ == " " || bytes_ == "\t"; }
+
+std::string HeldCharacter::take() {
+  writes_.clear();
+  return std::exchange(bytes_, {});
 }
 
 Printed HeldCharacter::printedFrom(int column) const {
@@ -52,9 +61,9 @@ void HeldCharacter::sendTo(ByteSink& out) {
   bytes_.clear();
 }
 
-bool Translator::isDigit(Character c) {
-  return !c.calculator && c.code >= '0' && c.code <= '9';
-}
+bool Translator::isDigit(Character c) { return !c.calculator && isDigitByte(c.code); }
+
+bool Translator::isDigitByte(int byte) { return byte >= '0' && byte <= '9'; }
 
 uint8_t Translator::readByte() {
   const uint8_t byte = reader_->readChar();
@@ -66,21 +75,27 @@ uint8_t Translator::readByte() {
 // (no UTF-8, or no longer: the file may have changed since it was examined) is the calculator's
 // character of its code.
 Translator::Character Translator::decodeUtf8() {
-  // x̄ is an "x" with a combining macron (U+0304, CC 84).
-  if (reader_->peekChar(0) == 'x' && reader_->peekChar(1) == 0xCC &&
-      reader_->peekChar(2) == 0x84) {
-    for (int i = 0; i < 3; ++i) readByte();
-    return {129, true};
-  }
-  const Utf8Sequence sequence = utf8SequenceAhead(*reader_);
-  if (sequence.length == 0) {
-    const uint8_t byte = readByte();
-    if (byte <= 127) return {byte};
+  const int lead = reader_->peekChar(0);
+  const Utf8Sequence first =
+      lead < 0x80 ? Utf8Sequence{1, static_cast<char32_t>(lead)} : utf8SequenceAhead(*reader_);
+  if (first.length == 0) {
     ++strayBytes_;
-    return {byte, true};
+    return {readByte(), true};
   }
-  for (int i = 0; i < sequence.length; ++i) readByte();
-  const int code = calculatorCode(sequence.character);
+  // A character and a combining mark after it may be one of the calculator's (x̄ is an x and
+  // U+0304); the marks U+0300 to U+036F begin with CC or CD.
+  int length = first.length;
+  int code = -1;
+  const int next =
+      takesMark(first.character) ? reader_->peekChar(static_cast<size_t>(first.length)) : -1;
+  if (next == 0xCC || next == 0xCD) {
+    const Utf8Sequence mark = utf8SequenceAhead(*reader_, static_cast<size_t>(first.length));
+    code = mark.length > 0 ? calculatorCode(first.character, mark.character) : -1;
+    if (code >= 0) length += mark.length;
+  }
+  if (code < 0) code = calculatorCode(first.character);
+  for (int i = 0; i < length; ++i) readByte();
+  if (length == 1) return {static_cast<uint8_t>(lead)};
   if (code >= 0) return {static_cast<uint8_t>(code), true};
   ++unprintable_;
   return {'?'};
@@ -111,12 +126,9 @@ void Translator::skipByteOrderMark() {
   for (int i = 0; i < 3; ++i) readByte();
 }
 
-// A character of the calculator's set, printed as its numeric escape would be: through its
-// mnemonic where the calculator writes it as one (« as "<<"), else through the numeric table.
+// A character of the calculator's set, printed as its numeric escape would be.
 void Translator::printCalculatorCharacter(ByteSink& out, int16_t code) {
-  const std::string mnemonic = mnemonicOfCode(code);
-  out.writeByte(mnemonic.empty() ? sets_.translateCode(out, code)
-                                 : sets_.translateMnemonic(out, mnemonic));
+  out.writeByte(sets_.translateCode(out, code));
 }
 
 // A character sent as it stands. A line end of one byte goes out as CR LF, in one write: the
@@ -165,6 +177,24 @@ bool Translator::skipHead(ByteSink& out) {
   return true;
 }
 
+// After a backslash and a digit: with two more digits, the calculator's character of their code.
+// A backslash and digits that make no three-digit code ("\97ROMPTR") print as they stand, and what
+// follows them is the listing's next character, a line end as any other.
+void Translator::numericEscape(ByteSink& out) {
+  auto& cells = escapeChars_;
+  const bool secondDigit = isDigitByte(reader_->peekChar(0));
+  if (secondDigit && isDigitByte(reader_->peekChar(1))) {
+    cells[2] = readCharacter();
+    cells[3] = readCharacter();
+    printCalculatorCharacter(out, static_cast<int16_t>(100 * (cells[1].code - '0') +
+                                                       10 * (cells[2].code - '0') +
+                                                       (cells[3].code - '0')));
+    return;
+  }
+  if (secondDigit) cells[2] = readCharacter();
+  for (size_t i = 0; i < (secondDigit ? 3u : 2u); ++i) sendCharacter(out, cells[i]);
+}
+
 // One character or escape of the listing, sent with its lookup's bytes and, after a glyph from
 // another symbol set, the return to PC-8.
 void Translator::translateOne(ByteSink& out) {
@@ -179,15 +209,7 @@ void Translator::translateOne(ByteSink& out) {
   cells[1] = readCharacter();
   if (cutOff(out, 2)) return;
   if (isDigit(cells[1])) {
-    cells[2] = readCharacter();
-    if (cutOff(out, 3)) return;
-    cells[3] = readCharacter();
-    const int16_t escapeValue =
-        isDigit(cells[2]) && isDigit(cells[3])
-            ? static_cast<int16_t>(100 * (cells[1].code - '0') + 10 * (cells[2].code - '0') +
-                                   (cells[3].code - '0'))
-            : 0;
-    printCalculatorCharacter(out, escapeValue);
+    numericEscape(out);
   } else {
     cells[2] = readCharacter();
     const char mnemonic[] = {static_cast<char>(cells[1].code), static_cast<char>(cells[2].code)};
@@ -204,15 +226,50 @@ void Translator::translateOne(ByteSink& out) {
 }
 
 // The held character goes out; a glyph of it that would print past the last column moves the
-// whole character to a continuation line, so that nothing of the listing is lost.
+// whole character to a continuation line, so that nothing of the listing is lost. A blank or tab
+// there waits for what follows it on the line: a line end leaves it past the margin, where the
+// printer drops it, and a character takes it along to the continuation line.
 void Translator::sendHeld(ByteSink& out) {
   Printed printed = held_.printedFrom(column_);
+  const bool atMargin = printed.pastMargin || column_ >= kPageColumns;
+  if (held_.isBlank() && atMargin && column_ > kContinuationColumn) {
+    waitingBlanks_ += held_.take();
+    column_ = printed.column;
+    return;
+  }
   if (printed.pastMargin && column_ > kContinuationColumn) {
     out.write(kContinuation);
-    printed = held_.printedFrom(kContinuationColumn);
+    printed = held_.printedFrom(carryBlanks(out));
+  } else {
+    sendWaitingBlanks(out);
   }
   held_.sendTo(out);
   column_ = printed.column;
+}
+
+// The blanks that wait at the margin, after the continuation mark, as many as leave a column for
+// the character that follows them (of a run longer than a line, the rest would print nothing);
+// the column after them.
+int Translator::carryBlanks(ByteSink& out) {
+  Printed printed{kContinuationColumn};
+  std::string carried;
+  for (char blank : waitingBlanks_) {
+    Printed next = printed;
+    advance(next, blank);
+    if (next.column >= kPageColumns) break;
+    carried += blank;
+    printed = next;
+  }
+  waitingBlanks_.clear();
+  if (!carried.empty()) out.write(carried);
+  return printed.column;
+}
+
+// Blanks that wait at the margin go out where they stand, past it.
+void Translator::sendWaitingBlanks(ByteSink& out) {
+  if (waitingBlanks_.empty()) return;
+  out.write(waitingBlanks_);
+  waitingBlanks_.clear();
 }
 
 TranslationReport Translator::translate(ByteSink& out, ListingBytes listing, bool keepHead,
@@ -242,6 +299,7 @@ TranslationReport Translator::translate(ByteSink& out, const OpenListing& open, 
     translateOne(held_);
     sendHeld(out);
   }
+  sendWaitingBlanks(out);
   return {head, unprintable_, strayBytes_};
 }
 

@@ -50,6 +50,12 @@ class HeldCharacter final : public ByteSink {
   // The held writes, as they were made; nothing is held afterwards.
   void sendTo(ByteSink& out);
 
+  // True when the held character is a blank or a tab.
+  bool isBlank() const;
+
+  // The held bytes, as one text; nothing is held afterwards.
+  std::string take();
+
  private:
   struct Write {
     size_t offset;           // in bytes_
@@ -101,6 +107,7 @@ class Translator {
   };
 
   static bool isDigit(Character c);
+  static bool isDigitByte(int byte);
   uint8_t readByte();
   Character decodeUtf8();
   Character readCharacter();
@@ -110,8 +117,11 @@ class Translator {
   void endCharacter(ByteSink& out);
   bool cutOff(ByteSink& out, size_t cellsRead);
   bool skipHead(ByteSink& out);
+  void numericEscape(ByteSink& out);
   void translateOne(ByteSink& out);
   void sendHeld(ByteSink& out);
+  int carryBlanks(ByteSink& out);
+  void sendWaitingBlanks(ByteSink& out);
 
   std::optional<ListingReader> reader_;      // the listing's bytes, once translate has it
   ListingForm form_;                         // how the listing's bytes above 127 are read
@@ -123,6 +133,7 @@ class Translator {
   size_t strayBytes_ = 0;                    // bytes of a UTF-8 listing that are not UTF-8
   int column_ = 0;                           // the printer's column, 0 at the left margin
   HeldCharacter held_;                       // the character being translated
+  std::string waitingBlanks_;                // blanks and tabs past the margin, not yet sent
 };
 
 }  // namespace listing

@@ -68,9 +68,15 @@ const TranslationRow translationRows[] = {
     {"code 65", "\\065", true, "A", HeadResult::Kept},
     {"code 0", "\\000", true, "\0"s, HeadResult::Kept},
     {"four digits: the fourth is plain", "\\0651", true, "A1", HeadResult::Kept},
-    {"digit, letter, digit", "\\1a2x", true, "\0x"s, HeadResult::Kept},
-    {"two digits and a blank", "\\12 y", true, "\0y"s, HeadResult::Kept},
-    {"digit and line break", "\\1\r\nX", true, "\0X"s, HeadResult::Kept},
+    {"digit, letter, digit: as they stand", "\\1a2x", true, "\\1a2x", HeadResult::Kept},
+    {"two digits and a blank: as they stand", "\\12 y", true, "\\12 y", HeadResult::Kept},
+    {"digit and line break: the line end stays", "\\1\r\nX", true, "\\1\r\nX",
+     HeadResult::Kept},
+    {"digit and a line feed alone", "/V12 \\1\nZAP", false, "/V12 \\1\r\nZAP",
+     HeadResult::Found},
+    {"two digits and letters", "* \\97ROMPTR", true, "* \\97ROMPTR", HeadResult::Kept},
+    {"digit and an escape", "\\1\\Ga", true, "\\1\xe0", HeadResult::Kept},
+    {"digit and Ctrl-Z", "\\4\x1a" "b", true, "\\4", HeadResult::Kept},
     {"code 300 is a comma", "\\300", true, ",", HeadResult::Kept},
     {"unlisted mnemonic", "\\ab", true, "\\ab", HeadResult::Kept},
     {"mnemonic in other case", "\\ga\\gS", true, "\\ga\\gS", HeadResult::Kept},
@@ -99,8 +105,8 @@ const TranslationRow translationRows[] = {
      "\xe4\xae\x1a\xaf", HeadResult::Kept},
     {"numeric escape of x-bar as its mnemonic", "\\129", true, "\x1b(8U\xb0\bx\x1b(10U",
      HeadResult::Kept},
-    {"codes without a mnemonic as the numeric table", "\\160\\389\\216", true, " \x85\x9d",
-     HeadResult::Kept},
+    {"codes without a mnemonic as the numeric table", "\\160\\389\\216", true,
+     " \x85\x1b(12U\x9d\x1b(10U", HeadResult::Kept},
     {"raw T(0) bytes as their escapes", "%%HP: T(0);\n\xab\x8d\xa9\x91", false,
      "%%HP: T(0);\r\n\xae\x1a\x1b(12U\xb8\x1b(10U\xe2", HeadResult::Missing},
     {"raw T(1) bytes as their escapes", "%%HP: T(1);\r\n/V\x85", false, "/V\xe4",
@@ -127,10 +133,18 @@ const TranslationRow translationRows[] = {
      HeadResult::Kept},
     {"UTF-8 outside the calculator's set", "/V\xe2\x82\xac" "1", false, "/V?1", HeadResult::Found},
     {"not UTF-8: bytes as the calculator's characters", "/V\xc3\xa9\xff", false,
-     "/V\x1b(12U\xc7\x1b(10U\x1b(12U\xb8\x1b(10U\xa2", HeadResult::Found},
+     "/V\x1b(12U\xc7\x1b(10U\x1b(12U\xb8\x1b(10U\x98", HeadResult::Found},
     {"UTF-8 but for a stray byte", "/V\xc2\xab \xe2\x86\x92 x\xe9 \xc2\xbb", false,
      "/V\xae \x1a x\x82 \xaf", HeadResult::Found},
     {"UTF-8 mu and the ohm sign", "/V\xce\xbc\xe2\x84\xa6", false, "/V\xe6\xea", HeadResult::Found},
+    {"UTF-8 look-alikes of the program brackets, Δ and ∡", "≪ 1 ∆ ∠ ≫", true,
+     "\xae 1 -\b^ )\b< \xaf", HeadResult::Kept},
+    {"UTF-8 x and a combining overline", "x\xcc\x85", true, "\x1b(8U\xb0\bx\x1b(10U",
+     HeadResult::Kept},
+    {"UTF-8 typographic quotes and minus", "‘X’ “s” 1−2", true, "'X' \"s\" 1-2",
+     HeadResult::Kept},
+    {"UTF-8 ellipsis, the calculator's 31", "a…", true, "a\x1f", HeadResult::Kept},
+    {"UTF-8 combining mark the calculator lacks", "y\xcc\x84", true, "y?", HeadResult::Kept},
 };
 
 // γ, ρ and ω, which no symbol set of the printer has, however the listing writes them: Γ, "p"
@@ -148,6 +162,28 @@ TEST(TranslateListing, GammaRhoOmegaInEveryForm) {
     SCOPED_TRACE(std::string(what));
     HeadResult result;
     EXPECT_EQ(translate(file, false, &result), "/V\xe2p\bow\bu");
+  }
+}
+
+// Ø, Î, Ï, Ô, ÿ and ∂ print as themselves, or ∂ as δ under "'", however the listing writes them.
+TEST(TranslateListing, EachCharacterAsItselfInEveryForm) {
+  // Columns: what, the file's bytes.
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"escapes", "/V@ \\O/ystein \\216deg\\229rd, \\206le \\207\\212\\255 \\.d\\136"},
+      {"raw bytes", "%%HP: T(1);\n/V@ \xd8ystein \xd8" "deg\xe5rd, \xcele \xcf\xd4\xff \x88\x88"},
+      {"Latin-1", "/V@ \xd8ystein \xd8" "deg\xe5rd, \xcele \xcf\xd4\xff \x88\x88"},
+      {"UTF-8", "/V@ Øystein Ødegård, Île ÏÔÿ ∂∂"},
+  };
+  const std::string pc850 = "\x1b(12U";
+  const std::string pc8 = "\x1b(10U";
+  const std::string oSlash = pc850 + "\x9d" + pc8;
+  const std::string partial = "\xeb\b'";
+  for (const auto& [what, file] : rows) {
+    SCOPED_TRACE(std::string(what));
+    HeadResult result;
+    EXPECT_EQ(translate(file, false, &result),
+              "/V@ " + oSlash + "ystein " + oSlash + "deg\x86rd, " + pc850 + "\xd7" + pc8 + "le " +
+                  pc850 + "\xd8" + pc8 + pc850 + "\xe2" + pc8 + "\x98 " + partial + partial);
   }
 }
 
@@ -183,6 +219,14 @@ TEST(TranslateListing, LongLinesContinue) {
       {"backspaces give columns back", a80 + "\b\bxy", 0, a80 + "\b\bxy"},
       {"after the probe's blank", a79 + "b", 1, a79 + next + "b"},
       {"a line end of one byte starts again", a80 + "\nb", 0, a80 + "\r\nb"},
+      {"blanks past the margin before a line end", a80 + "   \r\nb", 0, a80 + "   \r\nb"},
+      {"blanks past the margin before a line feed alone", a80 + "  \nb", 0, a80 + "  \r\nb"},
+      {"a tab past the margin before a line end", a80 + " \t\r\n", 0, a80 + " \t\r\n"},
+      {"blanks past the margin at the listing's end", a80 + "  ", 0, a80 + "  "},
+      {"blanks past the margin go on with what follows", a80 + "  b", 0, a80 + next + "  b"},
+      {"more blanks than a line holds", a80 + std::string(100, ' ') + "b", 0,
+       a80 + next + std::string(77, ' ') + "b"},
+      {"a no-break space is a blank", a80 + "\\160\r\n", 0, a80 + " \r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what));
@@ -216,6 +260,39 @@ TEST(TranslateListing, EdgeCases) {
     HeadResult result;
     EXPECT_EQ(translate(row.file, row.keepHead, &result), row.printed);
     EXPECT_EQ(result, row.result);
+  }
+}
+
+// A listing whose printout would show nothing uses no sheet: the examination says so from its
+// bytes, and the translation of it prints nothing but blanks and line ends.
+TEST(TranslateListing, WhatPrintsNothing) {
+  struct Row {
+    std::string_view what;
+    std::string file;  // the listing's bytes
+    bool keepHead;     // "+k"
+    bool nothing;      // its printout shows nothing
+  };
+  const Row rows[] = {
+      {"empty", "", false, true},
+      {"empty, head kept", "", true, true},
+      {"blanks and line ends", " \r\n\t\n\f", false, true},
+      {"a byte order mark alone", "\xef\xbb\xbf\r\n", true, true},
+      {"Ctrl-Z first, head kept", "\x1a/V\\<< 1 \\>>", true, true},
+      {"Ctrl-Z first, no marker", "\x1a" "abc", false, true},
+      {"blanks before Ctrl-Z", "  \r\n\x1a" "abc", true, true},
+      {"Ctrl-Z first, the marker after it", "\x1a/Vabc", false, false},
+      {"a marker and nothing more", "/V", false, false},
+      {"text", "\r\n x", true, false},
+      {"two slashes and V are no marker", "\x1a//V", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what));
+    HeadResult result;
+    const std::string printed = translate(row.file, row.keepHead, &result);
+    EXPECT_EQ(printed.find_first_not_of(" \t\r\n\f") == std::string::npos, row.nothing) << printed;
+    support::MemorySource source(row.file);
+    EXPECT_EQ(listing::printsNothing(listing::examineListing(source), row.keepHead),
+              row.nothing);
   }
 }
 

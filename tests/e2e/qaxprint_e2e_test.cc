@@ -335,13 +335,20 @@ TEST_F(Qaxprint, VersionWithoutATerminal) {
   EXPECT_EQ(r.stderrText, "");
 }
 
-// A listing with nothing to print (empty, or only blanks and line ends) uses no sheet: the
-// printer gets no byte, and the screen and standard error say so; exit code 0.
+// A listing with nothing to print (empty, only blanks and line ends, or a Ctrl-Z before anything
+// else is printed) uses no sheet: the printer gets no byte, and the screen and standard error say
+// so; exit code 0.
 TEST_F(Qaxprint, EmptyListingUsesNoSheet) {
-  for (const std::string& text : {std::string(), std::string(" \r\n\r\n\t\x1a")}) {
+  // Columns: the listing, the parameters.
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {"empty", "+a"}},
+      {" \r\n\r\n\t\x1a", {"empty", "+a"}},
+      {"\x1a%%HP: T(3);\r\n/V\\<< 1 \\>>\r\n", {"empty", "+a", "+k"}},
+  };
+  for (const auto& [text, params] : cases) {
     SCOPED_TRACE(text.size());
     writeFile(dir_ / "EMPTY.APP", text);
-    e2e::Session s(options({"empty", "+a"}));
+    e2e::Session s(options(params));
     ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
     EXPECT_TRUE(!fs::exists(printerPath_) || fs::file_size(printerPath_) == 0);
     EXPECT_EQ(s.rowText(10), rowWith(19, "Nothing to print  : empty.APP is empty"));

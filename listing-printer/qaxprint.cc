@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "destinations/destination.h"
 #include "listing-printer/file_list.h"
 #include "listing/listing_file.h"
@@ -156,6 +157,13 @@ void tryNameWithItsExtension() {
   program.listingFound = true;
 }
 
+// The listing that listingName names, found in any letter case, given with its extension or not.
+void findListing() {
+  program.listingPath = listing::resolveListingPath(program.listingName);
+  program.listingFound = listingOpens(program.listingPath);
+  if (!program.listingFound) tryNameWithItsExtension();
+}
+
 void askListingName() {
   while (!program.listingFound) {
     console::moveCursor(20, 8);
@@ -163,18 +171,24 @@ void askListingName() {
     console::writeLineEnd();
     console::moveCursor(20, 8);
     console::writeField("File:  ", 20);
+    std::string typed;  // the name typed, as the console holds it: code page 437
     if (program.parameterMode) {
       const std::string& first = program.commandLine.params.front();
-      console::writeField(first);
+      console::writeText(first);
       program.listingName = first.substr(0, kParameterNameCapacity);
     } else {
-      program.listingName = console::readLine(kTypedNameCapacity);
+      typed = console::readLine(kTypedNameCapacity);
+      // File names are UTF-8, as the terminal's keys are: é, typed or as Alt 1 3 0, finds é.APP.
+      program.listingName = console::cp437ToUtf8(typed);
     }
     if (program.listingName.empty()) leaveProgram(3);
 
-    program.listingPath = listing::resolveListingPath(program.listingName);
-    program.listingFound = listingOpens(program.listingPath);
-    if (!program.listingFound) tryNameWithItsExtension();
+    findListing();
+    // A name that DOS wrote keeps its letters as code page 437 bytes.
+    if (!program.listingFound && !typed.empty() && typed != program.listingName) {
+      program.listingName = typed;
+      findListing();
+    }
     if (program.listingFound) return;
     if (program.parameterMode) {
       console::setForeground(console::kYellow + console::kBlink);
@@ -217,7 +231,7 @@ void refuseBinaryObject() {
 [[noreturn]] void leaveWithNothingToPrint() {
   const std::string file = program.listingName + ".APP";
   console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Nothing to print  : " + file + " is empty");
+  console::writeText("                  Nothing to print  : " + file + " is empty");
   console::writeLineEnd();
   leaveProgram(0, file + " is empty: nothing was sent to the printer, no sheet used");
 }
@@ -269,7 +283,7 @@ std::string appendedFileNote() {
   // the printer, as Ctrl-Break must not.
   console::setHangupFinishes(true);
   console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Printing the file : " + program.listingName + ".APP ");
+  console::writeText("                  Printing the file : " + program.listingName + ".APP ");
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();

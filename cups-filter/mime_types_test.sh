@@ -39,7 +39,7 @@ type_of() {
     "$1" 2>&1)
   case "$said" in
     *"Unable to determine MIME type"*) echo unknown ;;
-    *) sed -n 's|^cupsfilter: No filter to convert from \(.*\) to application/vnd.hp48-test-sink\.$|\1|p' \
+    *) sed -n 's|^cupsfilter: No filter to convert from \(.*\) to .*-test-sink\.$|\1|p' \
       <<<"$said" ;;
   esac
 }

@@ -399,8 +399,10 @@ std::string cellsText(const e2e::Session& s, int row, int from, int to) {
 
 // The columns a UTF-8 text takes: one a character.
 int columnsOf(const std::string& text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                        [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+  // Every byte but a continuation byte (10xxxxxx) begins a character.
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // Names beyond ASCII are the terminal's and the file system's UTF-8: a name typed with é, or
@@ -438,7 +440,8 @@ TEST_F(Qaxprint, NamesBeyondAsciiAsTheTerminalTypesThem) {
     }
     ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
     EXPECT_EQ(readFile(printerPath_), " " + kPc8 + c.printed + "\r\n" + kEndOfJob);
-    EXPECT_EQ(cellsText(s, 8, 33, 80), "File:  " + c.shown + std::string(41 - columnsOf(c.shown), ' '));
+    EXPECT_EQ(cellsText(s, 8, 33, 80),
+              "File:  " + c.shown + std::string(41 - columnsOf(c.shown), ' '));
     EXPECT_EQ(cellsText(s, 10, 19, 43 + columnsOf(c.shown)),
               "Printing the file : " + c.shown + ".APP ");
   }

@@ -70,7 +70,8 @@ for row in "${cases[@]}"; do
     failures=$((failures + 1))
   fi
   if [ -n "$wanted" ] && ! grep -qxF "$wanted" "$tmp/calls.log"; then
-    echo "FAIL: $script $argument ($init, $state) did not call '$wanted': $(cat "$tmp/calls.log")" >&2
+    echo "FAIL: $script $argument ($init, $state) did not call '$wanted':" \
+      "$(cat "$tmp/calls.log")" >&2
     failures=$((failures + 1))
   fi
   if [ -z "$wanted" ] && grep -Eq 'kill|force-reload' "$tmp/calls.log"; then

@@ -109,7 +109,8 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 # The licence, in the machine-readable copyright file that Debian reads.
 grep -qx 'License: Expat' "$root/usr/share/doc/hp48tools/copyright" ||
-  fail "the copyright file grants no Expat licence: $(cat "$root/usr/share/doc/hp48tools/copyright")"
+  fail "the copyright file grants no Expat licence:" \
+    "$(head -n 20 "$root/usr/share/doc/hp48tools/copyright")"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Its packages' names alone, one a line, without versions (names such as libstdc++6 are no regex).
 depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/terminal.h"
 #include "console/terminfo.h"
@@ -328,6 +329,8 @@ void writeField(std::string_view text, int width) {
 }
 
 void writeField(char c, int width) { writeField(std::string_view(&c, 1), width); }
+
+void writeText(std::string_view utf8, int width) { writeField(utf8ToCp437(utf8), width); }
 
 void writeLineEnd() {
   checkBreak();

@@ -122,6 +122,9 @@ int cursorRow();                       // window-relative
 // backspace, line feed and carriage return.
 void writeField(std::string_view text, int width = 0);
 void writeField(char c, int width = 0);
+// A text in the terminal's and the file system's character set, UTF-8 (a file name, a parameter),
+// written as writeField writes its code page 437 form (utf8ToCp437): one cell a character.
+void writeText(std::string_view utf8, int width = 0);
 void writeLineEnd();
 
 // A line edited by the user: characters 32-255 echoed (126 at most), Backspace erases the last,

@@ -47,6 +47,30 @@ constexpr char32_t kGlyphs[] = {
 };
 static_assert(std::size(kGlyphs) == 256);
 
+// The character that `text` begins with when it begins with a well-formed UTF-8 sequence of two
+// bytes or more (no overlong form, no surrogate, nothing above U+10FFFF), and its length; length
+// 0 otherwise.
+struct Utf8Start {
+  char32_t ch = 0;
+  size_t length = 0;
+};
+Utf8Start utf8Start(std::string_view text) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || text.size() < length) return {};
+  char32_t ch = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if ((byte & 0xC0) != 0x80) return {};
+    ch = (ch << 6) | (byte & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // the least code of each length
+  static_assert(std::size(kLeast) == 5);
+  if (ch < kLeast[length] || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return {};
+  return {ch, length};
+}
+
 }  // namespace
 
 char32_t cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
@@ -60,5 +84,28 @@ int unicodeToCp437(char32_t ch) {
 }
 
 void appendCp437AsUtf8(uint8_t byte, std::string& out) { os::appendUtf8(out, kGlyphs[byte]); }
+
+std::string cp437ToUtf8(std::string_view bytes) {
+  std::string out;
+  for (char byte : bytes) appendCp437AsUtf8(static_cast<uint8_t>(byte), out);
+  return out;
+}
+
+std::string utf8ToCp437(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const auto first = static_cast<uint8_t>(text[0]);
+    const Utf8Start start = first < 0x80 ? Utf8Start{first, 1} : utf8Start(text);
+    if (start.length == 0) {
+      out += text[0];  // no UTF-8: a byte of the code page
+      text.remove_prefix(1);
+      continue;
+    }
+    const int byte = start.ch < 0x20 || start.ch == 0x7F ? -1 : unicodeToCp437(start.ch);
+    out += byte > 0 ? static_cast<char>(byte) : '?';
+    text.remove_prefix(start.length);
+  }
+  return out;
+}
 
 }  // namespace console

@@ -57,4 +57,35 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoByte) {
   }
 }
 
+// Console text and UTF-8 both ways: every glyph that glibc's IBM437 gives a byte from the blank
+// up turns back into that byte; what the code page lacks, and the control characters that the
+// console would act on, become '?'; a byte that begins no well-formed UTF-8 character stays itself.
+TEST(Cp437, TextBetweenTheConsoleAndUtf8) {
+  for (int byte = 0x20; byte < 256; ++byte) {
+    if (byte == 0x7F) continue;  // glibc's is the control character
+    const std::string cp437(1, static_cast<char>(byte));
+    const std::string utf8 = support::decodeByte("IBM437", static_cast<char>(byte));
+    EXPECT_EQ(console::cp437ToUtf8(cp437), utf8) << "byte " << byte;
+    EXPECT_EQ(console::utf8ToCp437(utf8), cp437) << "byte " << byte;
+  }
+  EXPECT_EQ(console::cp437ToUtf8("\x7f\x01"), "⌂☺");
+  // Columns: UTF-8 (or bytes that are none), the console's bytes.
+  struct Row {
+    std::string utf8;
+    std::string cp437;
+  };
+  const Row rows[] = {
+      {"Grüße.APP", "Gr\x81\xe1" "e.APP"},
+      {"zł€😀", "z???"},
+      {std::string("a\tb\nc\x7f\0d", 8), "a?b?c??d"},
+      {"\x82t.APP", "\x82t.APP"},             // code page 437 as DOS wrote names
+      {"\xc3", "\xc3"},                       // a character cut short
+      {"\xe2\x82x", "\xe2\x82x"},
+      {"\xc0\xa9", "\xc0\xa9"},               // an overlong form
+      {"\xed\xa0\x80", "\xed\xa0\x80"},       // a surrogate
+      {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},  // beyond U+10FFFF
+  };
+  for (const Row& row : rows) EXPECT_EQ(console::utf8ToCp437(row.utf8), row.cp437) << row.utf8;
+}
+
 }  // namespace

@@ -46,7 +46,8 @@ void listApplicationFiles() {
     while (const dirent* entry = readdir(dir)) {
       if (!isApplicationFile(dirfd(dir), entry->d_name)) continue;
       anyShown = true;
-      console::writeField(entry->d_name, kNameWidth);
+      // Names are UTF-8: each character takes a cell, as its glyph.
+      console::writeText(entry->d_name, kNameWidth);
       console::writeField("", kGapWidth);
       if (++onRow == kNamesPerRow) {
         console::writeLineEnd();

@@ -178,4 +178,30 @@ TEST_F(InTempDir, ManyNamesScrollOnlyTheNameRows) {
   }
 }
 
+// Names are UTF-8: each character takes one cell, as its code page 437 glyph, in the same
+// right-aligned field; a name that DOS wrote in code page 437 bytes shows as those bytes' glyphs,
+// and a character the code page lacks as '?'.
+TEST_F(InTempDir, NamesShowByTheirCharacters) {
+  // Columns: the file's name, its cells.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"\u00e9.APP", "\x82.APP"},
+      {"Gr\u00fc\u00dfe.APP", "Gr\x81\xe1" "e.APP"},
+      {"\x82t.APP", "\x82t.APP"},
+      {"z\u0142.APP", "z?.APP"},
+  };
+  std::set<std::string> files;
+  for (const auto& [name, cells] : names) {
+    touch(name);
+    files.insert(name);
+  }
+  listing_printer::listApplicationFiles();
+  expectHeaderAndWindow();
+  std::vector<std::string> shown;
+  for (const std::string& name : directoryOrder(files))
+    for (const auto& [file, cells] : names)
+      if (file == name) shown.push_back(cells);
+  ASSERT_EQ(shown.size(), names.size());
+  EXPECT_EQ(screenRow(16), expectedNameRows(shown)[0]);
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ void refuseBinaryObject(const std::string& listingPath) {
 [[noreturn]] void leaveWithNothingToPrint(const std::string& listingName) {
   const std::string file = listingName + ".APP";
   console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Nothing to print  : " + file + " is empty");
+  console::writeText("                  Nothing to print  : " + file + " is empty");
   console::writeLineEnd();
   leaveProgram(0, file + " is empty: nothing was sent to the printer, no sheet used");
 }
@@ -101,7 +101,7 @@ void printJob(destinations::Destination& printer, PrintJob job) {
   // the printer, as Ctrl-Break must not.
   console::setHangupFinishes(true);
   console::setWindow(1, 10, 80, 23);
-  console::writeField("                  Printing the file : " + job.listingName + ".APP ");
+  console::writeText("                  Printing the file : " + job.listingName + ".APP ");
   console::writeLineEnd();
   // The printer may hold the next writes back: the screen must show the job first.
   console::flush();

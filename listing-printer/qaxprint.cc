@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "destinations/destination.h"
 #include "listing-printer/file_list.h"
 #include "listing-printer/print_job.h"
@@ -145,6 +146,13 @@ void tryNameWithItsExtension() {
   program.listingFound = true;
 }
 
+// The listing that listingName names, found in any letter case, given with its extension or not.
+void findListing() {
+  program.listingPath = listing::resolveListingPath(program.listingName);
+  program.listingFound = listingOpens(program.listingPath);
+  if (!program.listingFound) tryNameWithItsExtension();
+}
+
 void askListingName() {
   while (!program.listingFound) {
     console::moveCursor(20, 8);
@@ -152,18 +160,24 @@ void askListingName() {
     console::writeLineEnd();
     console::moveCursor(20, 8);
     console::writeField("File:  ", 20);
+    std::string typed;  // the name typed, as the console holds it: code page 437
     if (program.parameterMode) {
       const std::string& first = program.commandLine.params.front();
-      console::writeField(first);
+      console::writeText(first);
       program.listingName = first.substr(0, kParameterNameCapacity);
     } else {
-      program.listingName = console::readLine(kTypedNameCapacity);
+      typed = console::readLine(kTypedNameCapacity);
+      // File names are UTF-8, as the terminal's keys are: é, typed or as Alt 1 3 0, finds é.APP.
+      program.listingName = console::cp437ToUtf8(typed);
     }
     if (program.listingName.empty()) leaveProgram(3);
 
-    program.listingPath = listing::resolveListingPath(program.listingName);
-    program.listingFound = listingOpens(program.listingPath);
-    if (!program.listingFound) tryNameWithItsExtension();
+    findListing();
+    // A name that DOS wrote keeps its letters as code page 437 bytes.
+    if (!program.listingFound && !typed.empty() && typed != program.listingName) {
+      program.listingName = typed;
+      findListing();
+    }
     if (program.listingFound) return;
     if (program.parameterMode) {
       console::setForeground(console::kYellow + console::kBlink);

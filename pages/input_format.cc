@@ -8,7 +8,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Columns: the format's first bytes, what it is in a message.
+// Columns: the format's first bytes, what it is in a message. cups-filter/hp48tools.types holds
+// them too, so that CUPS refuses such a file named .APP before it reaches the filter.
 struct Signature {
   std::string_view bytes;
   std::string_view format;

@@ -397,6 +397,79 @@ TEST_F(Qaxprint, NameWithItsExtension) {
   }
 }
 
+// The characters of columns `from` to `to` of a row, as the terminal shows them (UTF-8).
+std::string cellsText(const e2e::Session& s, int row, int from, int to) {
+  std::string text;
+  for (int column = from; column <= to; ++column) text += s.cell(column, row).text;
+  return text;
+}
+
+// The columns a UTF-8 text takes: one a character.
+int columnsOf(const std::string& text) {
+  // Every byte but a continuation byte (10xxxxxx) begins a character.
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Names beyond ASCII are the terminal's and the file system's UTF-8: a name typed with é, or
+// with Alt 1 3 0 (code page 437's é), finds é.APP; one on the command line is shown as it is; a
+// name that DOS wrote in code page 437 bytes is found by its letters too. The file list and the
+// job's line show each such name by its characters.
+TEST_F(Qaxprint, NamesBeyondAsciiAsTheTerminalTypesThem) {
+  writeFile(dir_ / "\u00e9.APP", "/V 1\r\n");    // é.APP, in UTF-8
+  writeFile(dir_ / "\x82t.APP", "/V 2\r\n");      // ét.APP as DOS wrote it
+  writeFile(dir_ / "Gr\u00fc\u00dfe.APP", "/V 3\r\n");  // Grüße.APP
+  // Columns: the keys typed (empty: the name is the parameter), the parameter, the listing's
+  // content, the name as the screen shows it.
+  struct Case {
+    std::string keys;
+    std::string parameter;
+    std::string printed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\u00e9", "", "/V 1", "\u00e9"},
+      {"\x1b" "1\x1b" "3\x1b" "0", "", "/V 1", "\u00e9"},
+      {"\u00e9t", "", "/V 2", "\u00e9t"},
+      {"gR\u00fc\u00dfE", "", "/V 3", "gR\u00fc\u00dfE"},
+      {"", "\u00e9", "/V 1", "\u00e9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.empty() ? "parameter " + c.parameter : "typed " + c.keys);
+    fs::remove(printerPath_);
+    e2e::Session s(options(c.parameter.empty() ? std::vector<std::string>{}
+                                               : std::vector{c.parameter}));
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+      s.type(c.keys);
+      s.type("\r");
+    }
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText();
+    EXPECT_EQ(readFile(printerPath_), " " + kPc8 + c.printed + "\r\n" + kEndOfJob);
+    EXPECT_EQ(cellsText(s, 8, 33, 80),
+              "File:  " + c.shown + std::string(41 - columnsOf(c.shown), ' '));
+    EXPECT_EQ(cellsText(s, 10, 19, 43 + columnsOf(c.shown)),
+              "Printing the file : " + c.shown + ".APP ");
+  }
+
+  // A name that is not found: the list shows the names by their characters, each right-aligned
+  // in its field of 12 columns.
+  e2e::Session s(options({}));
+  ASSERT_TRUE(s.waitForText("File:", kLong)) << s.screenText();
+  s.type("none\r");
+  ASSERT_TRUE(s.waitForText("File not found !", kLong)) << s.screenText();
+  s.settle();
+  std::vector<std::string> names;
+  for (int field = 0; field < 4; ++field)
+    names.push_back(cellsText(s, 16, 17 * field + 1, 17 * field + 12));
+  std::vector<std::string> listed = {"   Gr\u00fc\u00dfe.APP", "       \u00e9.APP",
+                                     "      \u00e9t.APP", std::string(12, ' ')};
+  std::sort(names.begin(), names.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(names, listed);
+}
+
 // A job into a plain file ends with one line on standard error that names the file as a whole
 // path, however LPT1 named it; a device or a FIFO, which are the printer, get no such line.
 TEST_F(Qaxprint, JobIntoAFileSaysWhere) {

@@ -107,6 +107,10 @@ grep -vE " \./($ours$above)\$" <<<"$contents" | grep . &&
 echo "== its dependencies"
 root=$tmp/root
 dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
+# The licence, in the machine-readable copyright file that Debian reads.
+grep -qx 'License: Expat' "$root/usr/share/doc/hp48tools/copyright" ||
+  fail "the copyright file grants no Expat licence:" \
+    "$(head -n 20 "$root/usr/share/doc/hp48tools/copyright")"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Its packages' names alone, one a line, without versions (names such as libstdc++6 are no regex).
 depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
@@ -302,19 +306,39 @@ got=$(print -o hp48-keep-head clock-listing | words) || fail "lp clock-listing"
 [ "$got" = "$(text_view -k CLOCK.APP "$paper" | words)" ] ||
   fail "a file that begins with %%HP: is not printed as a listing"
 
-echo "== a binary object ends its job with the filter's error"
+echo "== what the filter refuses by its first bytes, CUPS refuses as it comes: no job is left"
 printf 'HPHP48-E\0\021\222binary' >BINARY.APP
+printf '%%PDF-1.7\n%%\342\343\n1 0 obj\n' >NOTES.APP
 documents_before=$(documents | wc -l)
-job=$(lp -d hp48q BINARY.APP | sed -n 's/^request id is \([^ ]*\) .*/\1/p')
-[ -n "$job" ] || fail "lp BINARY.APP"
+for doc in BINARY.APP:binary-object NOTES.APP:not-a-listing; do
+  refusal=$(lp -d hp48q "${doc%%:*}" 2>&1) && fail "lp took ${doc%%:*}: $refusal"
+  grep -qF "Unsupported document-format \"application/vnd.hp48-${doc#*:}\"" <<<"$refusal" ||
+    fail "lp's refusal of ${doc%%:*}: $refusal"
+done
+# The jobs before them finish; lp cancels at once the job it made for each refused document.
+await 30 sh -c '[ -z "$(lpstat -o hp48q)" ]' ||
+  fail "jobs are left in the queue: $(lpstat -l -o hp48q)"
+[ "$(documents | wc -l)" -eq "$documents_before" ] || fail "a refused document reached the printer"
+
+echo "== a binary object sent as a listing: the filter's error, the job stopped, the queue goes on"
+documents_before=$(documents | wc -l)
+job=$(lp -d hp48q -o document-format=application/vnd.hp48-listing BINARY.APP |
+  sed -n 's/^request id is \([^ ]*\) .*/\1/p')
+[ -n "$job" ] || fail "lp -o document-format=application/vnd.hp48-listing BINARY.APP"
 message="hp48topdf: the document is a binary calculator object, not a listing"
 await 60 grep -q "\[Job ${job#hp48q-}\] .*$message" "$cups/log/error_log" ||
   fail "the scheduler's log has no error line of the filter for $job: $(
     grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
 await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary calculator object'" ||
   fail "the queue does not show the filter's error: $(lpstat -l -p hp48q)"
+lpstat -l -o hp48q | grep -q 'Status: .*binary calculator object' ||
+  fail "the job does not show the filter's error: $(lpstat -l -o hp48q)"
 lpstat -W completed -o hp48q | grep -q "^$job " && fail "the binary object's job $job completed"
 [ "$(documents | wc -l)" -eq "$documents_before" ] || fail "the binary object reached the printer"
+# A queue that CUPS stopped would hold the next job: it prints.
+got=$(print CLOCK.APP | words) || fail "lp CLOCK.APP after the refused jobs"
+[ "$got" = "$(text_view CLOCK.APP "$paper" | words)" ] ||
+  fail "the listing after the refused jobs is not printed as it should be"
 
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all passed"

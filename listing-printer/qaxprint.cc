@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "destinations/destination.h"
 #include "listing-printer/file_list.h"
+#include "listing/app_name.h"
 #include "listing/listing_file.h"
 #include "listing/listing_input.h"
 #include "listing/listing_job.h"
@@ -24,7 +25,6 @@
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/system.h"
-#include "os/text.h"
 
 namespace listing_printer {
 namespace {
@@ -144,10 +144,9 @@ bool listingOpens(const std::string& path) {
 // ".APP" appended once more: the name without its extension, when that finds the file. The name
 // then stands for the listing as if typed without it.
 void tryNameWithItsExtension() {
-  constexpr std::string_view kExtension = ".APP";
   const std::string& name = program.listingName;
-  if (name.size() <= kExtension.size() || !os::endsWithIgnoringCase(name, kExtension)) return;
-  std::string stem = name.substr(0, name.size() - kExtension.size());
+  if (!listing::hasAppExtension(name)) return;
+  std::string stem = listing::listingNameOf(name);
   if (stem.ends_with('/')) return;
   std::string path = listing::resolveListingPath(stem);
   if (!listingOpens(path)) return;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "listing/app_name.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
 #include "os/files.h"
@@ -52,7 +53,7 @@ std::string matchEntry(const std::string& prefix, const std::string& wanted) {
 }  // namespace
 
 std::string resolveListingPath(std::string_view listingName) {
-  const std::string exact = std::string(listingName) + ".APP";
+  const std::string exact = appFileName(listingName);
   if (entryExists(exact)) return exact;
   // Component by component: each is found in the directory the ones before it have found.
   std::string resolved = exact.starts_with('/') ? "/" : "";

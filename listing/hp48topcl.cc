@@ -15,7 +15,6 @@
 #include "listing/stream_sink.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
-#include "os/files.h"
 #include "os/program_options.h"
 #include "os/system.h"
 
@@ -76,9 +75,9 @@ Options parseOptions(int argc, char** argv) {
 
 // The stream's destination: standard output, or the file -o names.
 struct Output {
-  bool toStdout = true;  // standard output, not a file of -o
-  int fd = STDOUT_FILENO;
-  std::string name;      // in messages
+  bool toStdout = true;    // standard output, not a file of -o
+  int fd = STDOUT_FILENO;  // where the stream is written
+  std::string name;        // its name in messages
 };
 
 // Opens the output, which may not be the listing itself.

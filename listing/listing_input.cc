@@ -72,8 +72,8 @@ int unnamedFile() {
 }
 
 // A FIFO that no program has opened for writing yet reads as empty at once: the listing is what a
-// writer puts into it once one comes. Until a writer has come, poll reports nothing on it (its end
-// counts only after a writer has come and gone).
+// writer puts into it once one comes. Until a writer has come, poll reports nothing on it (Linux
+// reports a FIFO's end only once a writer has come and gone since it was opened).
 void waitForWriter(int fd, const std::string& path, const std::function<void()>& waiting) {
   pollfd fifo{fd, POLLIN, 0};
   for (int timeout = 0;;) {
@@ -131,7 +131,8 @@ Listing openListingFile(const std::string& path) {
 }
 
 int openListingPath(const std::string& path, const std::function<void()>& waiting) {
-  // A FIFO without a writer does not hold the open; its reads wait as a pipe's do.
+  // The open waits for nothing, neither a FIFO's writer nor a device (refused below): a FIFO waits
+  // for its writer once it is known to be one.
   const int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;

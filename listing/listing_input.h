@@ -49,8 +49,8 @@ Listing openListingInput(const std::string& input, const std::function<void()>& 
 bool namesStandardInput(const std::string& input);
 
 // Opens the file `path` for takeListing; a failure ends the program with the fatal I/O error
-// report. A FIFO that no program writes to yet is waited for until one opens it, `waiting` called
-// first (to say so), as a shell's "<" waits.
+// report. A FIFO that no program writes to yet is waited for until one opens it, as a shell's "<"
+// waits; `waiting` is called (to say so) once the program has to wait.
 int openListingPath(const std::string& path, const std::function<void()>& waiting = {});
 
 // The listing on the open descriptor `fd`, `name` in messages ("standard input"), checked and kept

@@ -153,6 +153,16 @@ void lineFeed() {
   }
 }
 
+// Puts a cell that shows a glyph at the cursor and moves the cursor on.
+void putCell(const Cell& cell) {
+  ConsoleState& s = module.state;
+  s.cells[s.cursorY - 1][s.cursorX - 1] = cell;
+  if (++s.cursorX > s.window.right) {
+    s.cursorX = s.window.left;
+    lineFeed();
+  }
+}
+
 void putByte(uint8_t byte) {
   ConsoleState& s = module.state;
   switch (byte) {
@@ -169,11 +179,7 @@ void putByte(uint8_t byte) {
       s.cursorX = s.window.left;
       return;
     default:
-      s.cells[s.cursorY - 1][s.cursorX - 1] = Cell{byte, s.attr, true};
-      if (++s.cursorX > s.window.right) {
-        s.cursorX = s.window.left;
-        lineFeed();
-      }
+      putCell(Cell{byte, s.attr, true});
   }
 }
 
@@ -329,6 +335,11 @@ void writeField(std::string_view text, int width) {
 
 void writeField(char c, int width) { writeField(std::string_view(&c, 1), width); }
 
+void writeCharacter(char32_t character, char32_t mark) {
+  checkBreak();
+  putCell(Cell{0, module.state.attr, true, character, mark});
+}
+
 void writeLineEnd() {
   checkBreak();
   putByte(13);
@@ -373,6 +384,12 @@ uint8_t getKey() {
   uint8_t code = static_cast<uint8_t>(module.codes.front());
   module.codes.erase(0, 1);
   return code;
+}
+
+void setTypedCharacters(const TypedCharacterSet* set) {
+  std::string fresh;
+  setTypedCharacterSet(module.decoder, set, fresh);
+  takeCodes(fresh);
 }
 
 void setForeground(int colour) {

@@ -127,9 +127,10 @@ void drawBox(InstructionWriter instructions) {
                      editor.boxTop + kGridRows + 1);
 }
 
+void typeCalculatorCharacters() { console::setTypedCharacters(&kCalculatorTyping); }
+
 void editDisplay() {
   for (auto& row : editor.grid) row.fill(' ');
-  console::setTypedCharacters(&kCalculatorTyping);
   uint8_t lastKey = console::getKey();
   while (lastKey != console::kKeyEscape) {
     if (lastKey == kDoubleQuote) {
@@ -145,7 +146,6 @@ void editDisplay() {
     }
     lastKey = console::getKey();
   }
-  console::setTypedCharacters(nullptr);
 }
 
 const DisplayGrid& displayGrid() { return editor.grid; }

@@ -22,9 +22,13 @@ using InstructionWriter = void (*)(int boxTop);
 // cursor on its first cell.
 void drawBox(InstructionWriter instructions);
 
-// Blanks the grid and runs the key loop until Escape, with the characters typed taken in the
-// calculator's set (π is 135) and one it lacks refused as the double quote is. The editing window
-// stays set.
+// From now on the characters typed are taken in the calculator's set (π is 135, x and a combining
+// macron 129), as the box needs them; called as soon as the keys are the box's, so that keys typed
+// ahead are taken so too.
+void typeCalculatorCharacters();
+
+// Blanks the grid and runs the key loop until Escape; a character the calculator lacks is refused
+// as the double quote is. The editing window stays set.
 void editDisplay();
 
 // The grid as the editing left it.

@@ -360,18 +360,22 @@ TEST_F(LcdpageTest, APasteOfQuotesGivesOneToneAndHoldsNothingUp) {
 }
 
 // The double quote would end the calculator string: it only sounds the 220 Hz tone for 200 ms.
-TEST_F(LcdpageTest, TheDoubleQuoteSoundsTheTone) {
-  e2e::RunOptions options = lcdpage({"PROG"});
-  options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
-  e2e::Session s(options);
-  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
-  s.type("A\"B");
-  ASSERT_TRUE(s.waitForText("║AB "));
-  EXPECT_EQ(s.bellCount(), 1);
-  EXPECT_NE(s.terminalOutput().find("\x1b[10;220]\x1b[11;200]\a"), std::string::npos);
-  s.type("\x1b");
-  EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"AB\"\r\n1 DISP\r\n" + kTail);
+// A character the calculator lacks sounds the same tone and is not stored either.
+TEST_F(LcdpageTest, TheDoubleQuoteAndACharacterTheCalculatorLacksSoundTheTone) {
+  for (const std::string refused : {"\"", "€"}) {
+    SCOPED_TRACE(refused);
+    e2e::RunOptions options = lcdpage({"PROG"});
+    options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
+    e2e::Session s(options);
+    ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+    s.type("A" + refused + "B");
+    ASSERT_TRUE(s.waitForText("║AB "));
+    EXPECT_EQ(s.bellCount(), 1);
+    EXPECT_NE(s.terminalOutput().find("\x1b[10;220]\x1b[11;200]\a"), std::string::npos);
+    s.type("\x1b");
+    EXPECT_EQ(s.waitExit(), 0);
+    EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"AB\"\r\n1 DISP\r\n" + kTail);
+  }
 }
 
 // A name is a text of at most 255 characters, and the file system gets the first 79 of them.

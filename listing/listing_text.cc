@@ -1,6 +1,7 @@
 // The kind of text a listing holds, told from its bytes before the job starts.
 #include "listing/listing_text.h"
 
+#include "listing/calculator_characters.h"
 #include "listing/listing_file.h"
 
 namespace listing {
@@ -51,6 +52,26 @@ Utf8Sequence utf8SequenceAhead(ListingReader& reader, size_t ahead) {
       (character >= 0xD800 && character <= 0xDFFF))
     return {};
   return {length, character};
+}
+
+CalculatorUtf8 calculatorUtf8Ahead(ListingReader& reader) {
+  const int lead = reader.peekChar(0);
+  const Utf8Sequence first =
+      lead >= 0 && lead < 0x80 ? Utf8Sequence{1, static_cast<char32_t>(lead)}
+                               : utf8SequenceAhead(reader);
+  if (first.length == 0) return {};
+  // The marks U+0300 to U+036F begin with CC or CD.
+  int length = first.length;
+  int code = -1;
+  const size_t after = static_cast<size_t>(first.length);
+  const int next = takesMark(first.character) ? reader.peekChar(after) : -1;
+  if (next == 0xCC || next == 0xCD) {
+    const Utf8Sequence mark = utf8SequenceAhead(reader, after);
+    code = mark.length > 0 ? calculatorCode(first.character, mark.character) : -1;
+    if (code >= 0) length += mark.length;
+  }
+  if (code < 0) code = calculatorCode(first.character);
+  return {length, code};
 }
 
 }  // namespace listing

@@ -56,4 +56,12 @@ struct Utf8Sequence {
 // nothing.
 Utf8Sequence utf8SequenceAhead(ListingReader& reader, size_t ahead = 0);
 
+// The calculator's character that the UTF-8 text at the reader's next byte stands for, with a
+// combining mark after it where the two are one of the calculator's (x̄), moving nothing.
+struct CalculatorUtf8 {
+  int length = 0;  // its bytes; 1 for an ASCII byte, 0 for a stray byte that begins no UTF-8
+  int code = -1;   // the calculator's code of it; -1 when the calculator has no such character
+};
+CalculatorUtf8 calculatorUtf8Ahead(ListingReader& reader);
+
 }  // namespace listing

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "listing/deskjet_page.h"
-#include "listing/calculator_characters.h"
 #include "listing/glyph_tables.h"
 #include "listing/listing_file.h"
 
@@ -75,28 +74,14 @@ uint8_t Translator::readByte() {
 // (no UTF-8, or no longer: the file may have changed since it was examined) is the calculator's
 // character of its code.
 Translator::Character Translator::decodeUtf8() {
-  const int lead = reader_->peekChar(0);
-  const Utf8Sequence first =
-      lead < 0x80 ? Utf8Sequence{1, static_cast<char32_t>(lead)} : utf8SequenceAhead(*reader_);
-  if (first.length == 0) {
+  const CalculatorUtf8 next = calculatorUtf8Ahead(*reader_);
+  if (next.length == 0) {
     ++strayBytes_;
     return {readByte(), true};
   }
-  // A character and a combining mark after it may be one of the calculator's (x̄ is an x and
-  // U+0304); the marks U+0300 to U+036F begin with CC or CD.
-  int length = first.length;
-  int code = -1;
-  const int next =
-      takesMark(first.character) ? reader_->peekChar(static_cast<size_t>(first.length)) : -1;
-  if (next == 0xCC || next == 0xCD) {
-    const Utf8Sequence mark = utf8SequenceAhead(*reader_, static_cast<size_t>(first.length));
-    code = mark.length > 0 ? calculatorCode(first.character, mark.character) : -1;
-    if (code >= 0) length += mark.length;
-  }
-  if (code < 0) code = calculatorCode(first.character);
-  for (int i = 0; i < length; ++i) readByte();
-  if (length == 1) return {static_cast<uint8_t>(lead)};
-  if (code >= 0) return {static_cast<uint8_t>(code), true};
+  for (int i = 0; i < next.length; ++i) readByte();
+  if (next.length == 1) return {static_cast<uint8_t>(next.code)};
+  if (next.code >= 0) return {static_cast<uint8_t>(next.code), true};
   ++unprintable_;
   return {'?'};
 }

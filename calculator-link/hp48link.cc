@@ -19,6 +19,7 @@
 #include "calculator-link/link_exit.h"
 #include "calculator-link/link_outcome.h"
 #include "calculator-link/packet_tally.h"
+#include "calculator-link/transfer_file.h"
 #include "listing/app_name.h"
 #include "os/fatal.h"
 #include "os/program_options.h"
@@ -100,7 +101,8 @@ void checkPort(const std::string& port) {
   if (!terminal) fail(kExitNoPort, port + " is no serial port");
 }
 
-// Send: each file open, its variable's name checked.
+// Send: each file open, its variable's name checked; a UTF-8 listing in the calculator's transfer
+// form unless --raw.
 void prepareSend(Run& run) {
   for (const std::string& file : run.command.operands) {
     Item item;
@@ -117,6 +119,13 @@ void prepareSend(Run& run) {
     if (fstat(item.fd, &st) != 0 || !S_ISREG(st.st_mode))
       fail(kExitLocalFile, file + " is no plain file");
     item.size = st.st_size;
+    if (!run.command.raw) {
+      const FileToSend send = fileToSend(item.fd, file, item.size);
+      item.fd = send.fd;
+      item.size = send.size;
+      if (!send.note.empty())
+        std::fprintf(stderr, "%s: %s\n", os::programName().c_str(), send.note.c_str());
+    }
     run.items.push_back(item);
   }
 }

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -240,6 +241,114 @@ TEST_F(Hp48link, GetsEachFormByteForByte) {
   }
   EXPECT_EQ(support::directoryEntries(pc_ / "out"),
             (std::set<std::string>{"BIG.APP", "BINARY.APP", "CLOCK.APP", "HELLO.APP"}));
+}
+
+// What pclpreview's text view on A4 shows of a printer stream.
+std::string textView(const fs::path& stream) {
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("pclpreview"), "--text", "--paper", "A4"};
+  o.stdinPath = stream.string();
+  const e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  return r.stdoutText;
+}
+
+// What the paper shows of a listing: hp48topcl's stream for it, whole, through the text view.
+std::string onPaper(const fs::path& listing, const fs::path& folder) {
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("hp48topcl"), listing.string(), "-o", (folder / "stream.pcl").string()};
+  const e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  return textView(folder / "stream.pcl");
+}
+
+// The round trip of a display program: lcdpage's box holds ASCII, π, «, → and Alt 1 3 3 (Σ); its
+// file goes to the calculator as it is, comes back with get and goes to paper with --print; the
+// text view shows the box's text between the program's quotes.
+TEST_F(Hp48link, WhatTheBoxShowedIsWhatThePaperShows) {
+  startCalculator();
+  e2e::RunOptions o;
+  o.argv = {e2e::programPath("lcdpage"), "PROG"};
+  o.cwd = pc_.string();
+  e2e::Session box(o);
+  ASSERT_TRUE(box.waitForText("Hit escape when finished"));
+  box.type("Hi 2*π «→» x");
+  box.type("\x1b" "1\x1b" "3\x1b" "3");
+  ASSERT_TRUE(box.waitForText("║Hi 2*π «→» xΣ "));
+  std::string shown = box.rowText(6);
+  shown = shown.substr(shown.find("║") + 3);
+  shown = shown.substr(0, shown.find("║"));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  EXPECT_EQ(shown, "Hi 2*π «→» xΣ");
+  box.type("\x1b");
+  ASSERT_EQ(box.waitExit(), 0);
+
+  e2e::DetachedResult r = run({"send", "PROG"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");  // lcdpage's file goes as it is
+  EXPECT_EQ(readFile(memory_ / "PROG"), readFile(pc_ / "PROG"));
+  const fs::path printer = dir_ / "printer.prn";
+  e2e::RunOptions get = options({"get", "PROG", "-o", "back", "--print"});
+  get.env.push_back("LPT1=" + printer.string());
+  fs::create_directory(pc_ / "back");
+  e2e::Session s(get);
+  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+  EXPECT_EQ(readFile(pc_ / "back" / "PROG.APP"), readFile(pc_ / "PROG"));
+  const std::vector<std::string> paper = support::splitLines(textView(printer), "\n");
+  EXPECT_NE(std::find(paper.begin(), paper.end(), "\"" + shown + "\""), paper.end())
+      << textView(printer);
+}
+
+// UTF-8 listings, with a header of T(3) that their bytes belie: each arrives in ASCII, the
+// calculator's transfer form with T(3) in its header, and prints as the listing itself does
+// (UTF8.APP as the text the calculator shows for it, written by hand); one line on standard error
+// for each says so. With --raw the bytes go as they are.
+TEST_F(Hp48link, AUtf8ListingArrivesInTheCalculatorsForm) {
+  startCalculator();
+  // Columns: the listing in the test data, its characters the calculator lacks.
+  const std::pair<const char*, int> listings[] = {
+      {"forms/UTF8.APP", 1}, {"paper/GREEKU8.APP", 0}, {"paper/STRAY.APP", 0}};
+  std::vector<std::string> args = {"send"};
+  for (const auto& [listing, missing] : listings) {
+    fs::copy_file(fs::path(DATA_DIR) / listing, pc_ / fs::path(listing).filename());
+    args.push_back(fs::path(listing).filename().string());
+  }
+  e2e::DetachedResult r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::vector<std::string> notes = support::splitLines(r.stderrText, "\n");
+  const std::vector<std::string> lines = support::splitLines(r.stdoutText, "\n");
+  ASSERT_EQ(notes.size(), 3u) << r.stderrText;
+  ASSERT_EQ(lines.size(), 3u) << r.stdoutText;
+  fs::create_directory(dir_ / "paper");
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& [listing, missing] = listings[i];
+    SCOPED_TRACE(listing);
+    const fs::path file = pc_ / fs::path(listing).filename();
+    const std::string variable = file.stem().string();
+    const std::string arrived = readFile(memory_ / variable);
+    EXPECT_TRUE(arrived.starts_with("%%HP: T(3)A(D)F(.);\r\n")) << arrived;
+    EXPECT_TRUE(std::all_of(arrived.begin(), arrived.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << arrived;
+    EXPECT_EQ(onPaper(memory_ / variable, dir_ / "paper"), onPaper(file, dir_ / "paper"));
+    EXPECT_TRUE(notes[i].starts_with("hp48link: " + file.filename().string() +
+                                     " is UTF-8 text: it goes in the calculator's transfer form, "))
+        << notes[i];
+    EXPECT_NE(notes[i].find(missing == 0 ? "none missing from the calculator's set"
+                                         : "1 character not in the calculator's set as ?"),
+              std::string::npos)
+        << notes[i];
+    EXPECT_TRUE(lines[i].starts_with(file.filename().string() + " -> " + variable + ": " +
+                                     std::to_string(arrived.size()) + " bytes sent in "))
+        << lines[i];
+  }
+  EXPECT_EQ(" " + onPaper(memory_ / "UTF8", dir_ / "paper"),
+            readFile(fs::path(DATA_DIR) / "forms/UTF8.txt"));
+
+  r = run({"send", "--raw", "UTF8.APP", "--as", "RAW"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_EQ(readFile(memory_ / "RAW"), readFile(pc_ / "UTF8.APP"));
 }
 
 TEST_F(Hp48link, AFileOfThatNameIsKeptUnlessForced) {

@@ -10,13 +10,15 @@ const char* const kLinkHelp =
     "       hp48link [OPTION]... get NAME... [-o DIR] [--force] [--print]\n"
     "Moves files between this PC and an HP48 calculator in Kermit server mode,\n"
     "with C-Kermit. send stores each FILE as a variable named after the file\n"
-    "without its extension; get fetches each variable NAME into NAME.APP.\n"
+    "without its extension, a listing in UTF-8 in the calculator's transfer form\n"
+    "(T(3) escapes); get fetches each variable NAME into NAME.APP.\n"
     "\n"
     "  -l, --port=PORT      the serial port (HP48_PORT, else /dev/ttyUSB0)\n"
     "  -b, --speed=BPS      9600 (the calculator's default), 4800, 2400 or 1200\n"
     "  -c, --checksum=TYPE  the checksum type of the calculator's IOPAR: 1, 2 or\n"
     "                       3 (the default)\n"
     "      --as=NAME        send: the variable's name for the one FILE\n"
+    "      --raw            send: every byte as it is, a UTF-8 listing too\n"
     "  -o, --output=DIR     get: the folder for the files (the current one)\n"
     "  -f, --force          get: replace a file of the same name\n"
     "  -p, --print          get: print the fetched listing with qaxprint\n"
@@ -40,8 +42,9 @@ constexpr OptionSpec kOptions[] = {
     {"--port", 'l', true},   {"--speed", 'b', true},  {"--checksum", 'c', true},
     {"--as", 0, true},       {"--output", 'o', true}, {"--force", 'f', false},
     {"--print", 'p', false}, {"--help", 'h', false},  {"--version", 0, false},
+    {"--raw", 0, false},
 };
-static_assert(std::size(kOptions) == 9);
+static_assert(std::size(kOptions) == 10);
 
 // The value of a number option, or -1 when it is none of `allowed`.
 int numberIn(std::string_view text, std::initializer_list<int> allowed) {
@@ -115,6 +118,7 @@ std::string applyOption(Reading& r, const OptionSpec& spec, const std::string& v
       break;
     case 'f': c.force = true; break;
     case 'p': c.print = true; break;
+    case 'r': c.raw = true; break;
     case 'h': r.help = true; break;
     case 'v': r.version = true; break;
   }
@@ -169,6 +173,7 @@ std::string finish(Reading& r) {
   if (c.verb == Verb::Send && (r.sawOutput || c.force || c.print))
     return "-o, --force and --print go with get, not send";
   if (c.verb == Verb::Get && r.sawAs) return "--as goes with send, not get";
+  if (c.verb == Verb::Get && c.raw) return "--raw goes with send, not get";
   if (r.sawAs && c.operands.size() != 1) return "--as names one file, not several";
   if (c.print && c.operands.size() != 1) return "--print prints one listing at a time";
   return "";

@@ -14,6 +14,7 @@ struct LinkCommand {
   Verb verb = Verb::Help;
   std::vector<std::string> operands;  // send: the files; get: the calculator's variables
   std::string asName;                 // send --as: the one file's variable ("" for its own name)
+  bool raw = false;                   // send --raw: every file byte for byte, UTF-8 text too
   std::string outputDir = ".";        // get -o: where the fetched files go
   bool force = false;                 // get --force: replace a file of the same name
   bool print = false;                 // get --print: hand the fetched listing to qaxprint

@@ -45,6 +45,8 @@ TEST(LinkCommand, DefaultsAndThePortVariable) {
   EXPECT_EQ(parseLinkCommand({"--version"}, nullptr).command.verb, Verb::Version);
   EXPECT_EQ(parseLinkCommand({"/?"}, nullptr).command.verb, Verb::Help);
   EXPECT_TRUE(parseLinkCommand({"get", "PROG", "-p"}, nullptr).command.print);
+  EXPECT_FALSE(parseLinkCommand({"send", "PROG"}, nullptr).command.raw);
+  EXPECT_TRUE(parseLinkCommand({"--raw", "send", "PROG"}, nullptr).command.raw);
 }
 
 TEST(LinkCommand, MistakesInPlainWords) {
@@ -65,6 +67,7 @@ TEST(LinkCommand, MistakesInPlainWords) {
       {{"send", "X", "-o", "dir"}, "go with get, not send"},
       {{"send", "X", "--print"}, "go with get, not send"},
       {{"get", "X", "--as", "Y"}, "--as goes with send"},
+      {{"get", "X", "--raw"}, "--raw goes with send"},
       {{"send", "A", "B", "--as", "Y"}, "--as names one file"},
       {{"get", "A", "B", "--print"}, "one listing at a time"},
   };

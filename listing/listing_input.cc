@@ -36,41 +36,6 @@ constexpr size_t kHeadLength = 256;
                    "a listing is a file of at most 256 MiB");
 }
 
-// A file in the temporary folder that never has a name. Where the file system cannot make one
-// (O_TMPFILE), a named file is removed at once, with every signal held off until it is gone.
-int unnamedFile() {
-  const char* base = std::getenv("TMPDIR");
-  const std::string folder = base && *base ? base : "/tmp";
-  int fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR) {
-    const int err = errno;
-    os::fatalIoError(os::dosErrorForPath(err, folder.c_str()),
-                     "cannot make a temporary file in " + folder, err, os::codeLocation(),
-                     "set TMPDIR to a folder you may write to");
-  }
-  std::string pattern = folder + "/hp48-XXXXXX";
-  sigset_t all, before;
-  sigfillset(&all);
-  if (sigprocmask(SIG_BLOCK, &all, &before) != 0) {
-    const int err = errno;
-    os::fatalIoError(os::kGeneralFailure, "cannot hold off signals", err, os::codeLocation());
-  }
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  const int err = errno;
-  const bool removed = fd >= 0 && unlink(pattern.c_str()) == 0;
-  const int removeErr = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (fd < 0)
-    os::fatalIoError(os::dosErrorForPath(err, pattern.c_str()),
-                     "cannot make a temporary file in " + folder, err, os::codeLocation(),
-                     "set TMPDIR to a folder you may write to");
-  if (!removed)
-    os::fatalIoError(os::dosErrorForPath(removeErr, pattern.c_str()),
-                     "cannot remove the temporary file " + pattern, removeErr, os::codeLocation());
-  return fd;
-}
-
 // A FIFO that no program has opened for writing yet reads as empty at once: the listing is what a
 // writer puts into it once one comes. Until a writer has come, poll reports nothing on it (Linux
 // reports a FIFO's end only once a writer has come and gone since it was opened).
@@ -121,6 +86,41 @@ struct PrintedStart {
 };
 
 }  // namespace
+
+// Where the file system cannot make a file without a name (O_TMPFILE), a named one is removed at
+// once, with every signal held off until it is gone.
+int unnamedFile() {
+  const char* base = std::getenv("TMPDIR");
+  const std::string folder = base && *base ? base : "/tmp";
+  int fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR) {
+    const int err = errno;
+    os::fatalIoError(os::dosErrorForPath(err, folder.c_str()),
+                     "cannot make a temporary file in " + folder, err, os::codeLocation(),
+                     "set TMPDIR to a folder you may write to");
+  }
+  std::string pattern = folder + "/hp48-XXXXXX";
+  sigset_t all, before;
+  sigfillset(&all);
+  if (sigprocmask(SIG_BLOCK, &all, &before) != 0) {
+    const int err = errno;
+    os::fatalIoError(os::kGeneralFailure, "cannot hold off signals", err, os::codeLocation());
+  }
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  const int err = errno;
+  const bool removed = fd >= 0 && unlink(pattern.c_str()) == 0;
+  const int removeErr = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0)
+    os::fatalIoError(os::dosErrorForPath(err, pattern.c_str()),
+                     "cannot make a temporary file in " + folder, err, os::codeLocation(),
+                     "set TMPDIR to a folder you may write to");
+  if (!removed)
+    os::fatalIoError(os::dosErrorForPath(removeErr, pattern.c_str()),
+                     "cannot remove the temporary file " + pattern, removeErr, os::codeLocation());
+  return fd;
+}
 
 bool openRegularListing(const std::string& path, Listing& listing) {
   const int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

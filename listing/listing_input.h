@@ -61,6 +61,11 @@ Listing takeListing(int fd, const std::string& name);
 // program with the fatal I/O error report.
 ListingForm examineListing(ByteSource& source);
 
+// A temporary file in TMPDIR (else /tmp), open for reading and writing, that never has a name
+// others could open it by, and that no way out of the program leaves behind. A failure ends the
+// program with the fatal I/O error report.
+int unnamedFile();
+
 // Closes the listing's file; a failure ends the program with the fatal I/O error report.
 void closeListing(Listing& listing);
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHeaderStart = "%%HP:";
+constexpr uint8_t kEndOfFile = 26;  // Ctrl-Z, DOS's end of file
 // The first line is looked at for its line end this far, as the examination looks at it.
 constexpr size_t kHeadLength = 256;
 
@@ -74,7 +75,7 @@ void TransferWriter::writeHeader() {
   }
   std::string header;
   for (int next = reader_.peekChar(0); next > 0 && next < 0x80 && next != '\r' && next != '\n' &&
-                                       next != '\\' && next != 26;
+                                       next != '\\' && next != kEndOfFile;
        next = reader_.peekChar(0))
     header += static_cast<char>(reader_.readChar());
   const size_t mode = header.find("T(");
@@ -136,9 +137,10 @@ void TransferWriter::writeCode(uint8_t code) {
 }
 
 // A character that stands for itself: a backslash among them as its numeric escape, so that it
-// begins no escape with what follows; a CR that ends a line as LF.
+// begins no escape with what follows, and a Ctrl-Z that a backslash took along too, so that it
+// ends nothing; a CR that ends a line as LF.
 void TransferWriter::writeCell(Cell cell) {
-  if (cell.calculator || cell.code == '\\')
+  if (cell.calculator || cell.code == '\\' || cell.code == kEndOfFile)
     writeCode(cell.code);
   else if (cell.code == '\r' && form_.carriageReturnLines)
     out_.writeByte('\n');

@@ -81,6 +81,8 @@ const Row kRows[] = {
     {"lines that end in CR alone end in LF", "π\rπ\r", "%%HP: T(3)A(R)F(.);\n\\pi\n\\pi\n", 2, 0,
      0},
     {"the listing ends at Ctrl-Z", "%%HP: T(3);\nπ\x1A rest", "%%HP: T(3);\n\\pi", 1, 0, 0},
+    {"a Ctrl-Z that a backslash takes along ends nothing", "%%HP: T(3);\n\\G\x1A" "b π",
+     "%%HP: T(3);\n\\092G\\026b \\pi", 1, 0, 0},
     {"tabs, form feeds and ASCII as they are", "%%HP: T(3);\n\t« {1 2} \"a\" »\f",
      "%%HP: T(3);\n\t\\<< {1 2} \"a\" \\>>\f", 2, 0, 0},
 };

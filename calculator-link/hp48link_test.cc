@@ -457,6 +457,7 @@ TEST_F(Hp48link, CtrlCEndsTheTransferAndTheProgram) {
 TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
   writeFile(pc_ / "HELLO", "x");
   writeFile(pc_ / "A B.APP", "x");
+  writeFile(pc_ / "U8.APP", "\xC2\xAB 1 \xC2\xBB");
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> env;
@@ -474,6 +475,8 @@ TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
       {{"send", "HELLO"}, {"HP48_PORT=/dev/tty{x}"}, 2, "has characters C-Kermit would read"},
       {{"send", "HELLO"}, {"PATH=/nonexistent"}, 7,
        "C-Kermit is not installed: sudo apt install ckermit"},
+      {{"send", "U8.APP"}, {"TMPDIR=" + (dir_ / "none").string()}, 8,
+       "cannot make a temporary file in " + (dir_ / "none").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -29,10 +29,11 @@ namespace {
 
 class CairoRender : public testing::Test {
  protected:
-  // Renders `stream` on A4 into `path` (".pdf" or ".png").
-  void render(std::string_view stream, const std::string& path) {
-    std::unique_ptr<PageOutput> out = openPageFile(
-        path.ends_with(".pdf") ? PageFile::Pdf : PageFile::Png, path, geometryFor(Paper::A4));
+  // Renders `stream` on A4 into `path` (".pdf" or ".png") in `look`.
+  void render(std::string_view stream, const std::string& path, Look look = Look::Calculator) {
+    std::unique_ptr<PageOutput> out =
+        openPageFile(path.ends_with(".pdf") ? PageFile::Pdf : PageFile::Png, path,
+                     geometryFor(Paper::A4), look);
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
                 geometryFor(Paper::A4), [&out](const Page& page) { out->page(page); });
     out->finish();
@@ -91,11 +92,12 @@ int inkInCell(const std::string& png, int line, int column) {
   return ink;
 }
 
+// The DeskJet's look draws an overprinted cell as printed.
 TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
   // Line 2, column 5: "<" alone, ─ alone, and "<" overprinted with ─.
-  render("\r\n\r\n     <", dir_ + "/less.png");
-  render("\r\n\r\n     \xc4", dir_ + "/bar.png");
-  render("\r\n\r\n     <\x08\xc4", dir_ + "/both.png");
+  render("\r\n\r\n     <", dir_ + "/less.png", Look::DeskJet);
+  render("\r\n\r\n     \xc4", dir_ + "/bar.png", Look::DeskJet);
+  render("\r\n\r\n     <\x08\xc4", dir_ + "/both.png", Look::DeskJet);
   int less = inkInCell(dir_ + "/less-1.png", 2, 5);
   int bar = inkInCell(dir_ + "/bar-1.png", 2, 5);
   int both = inkInCell(dir_ + "/both-1.png", 2, 5);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/cell_reading.h"
 #include "pages/page_layout.h"
 
 namespace pages {
@@ -27,8 +28,9 @@ enum class PageFile : uint8_t {
   Png,       // one PNG file per page: "NAME.png" gives NAME-1.png, NAME-2.png, ...
 };
 
-// Finds the font and creates the file (for PNG starts the encoders); ends the program on failure.
+// The pages drawn in `look`. Finds the font and creates the file (for PNG starts the encoders);
+// ends the program on failure.
 std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,
-                                         const PageGeometry& geometry);
+                                         const PageGeometry& geometry, Look look);
 
 }  // namespace pages

@@ -14,6 +14,7 @@
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "pages/cell_reading.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -44,6 +45,8 @@ struct PdfWriter::Document {
   hb_face_t* face = nullptr;      // its face, which the subset is made from
   hb_font_t* font = nullptr;      // its character map and metrics
   double fontWidth = 0;      // the font's horizontal size in points: its advance is the pitch
+  Look look = Look::Calculator;    // what the cells are drawn as
+  std::unique_ptr<GlyphInk> ink;   // the glyphs' ink, for the cells' fit in the calculator's look
   std::vector<char32_t> glyphText;  // by glyph: the character it was drawn for, 0 while unused
   std::vector<int32_t> glyphOf;     // by code point below U+2700: its glyph, -1 until looked up
   std::string content;       // the page being written, kept from page to page
@@ -186,21 +189,6 @@ void writeStream(PdfDocument& pdf, int number, std::string_view data, std::strin
   pdf.held += "\nendstream\nendobj\n";
 }
 
-// DejaVu Sans Mono: the file the build found, else the one fontconfig knows.
-hb_blob_t* loadFont() {
-  hb_blob_t* blob = hb_blob_create_from_file_or_fail(PCLPREVIEW_FONT_FILE);
-  if (blob) return blob;
-  FcPattern* match = matchPageFont();
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    blob = hb_blob_create_from_file_or_fail(reinterpret_cast<char*>(file));
-  FcPatternDestroy(match);
-  if (!blob)
-    os::fatalError(1, std::string("the font ") + kFontFamily +
-                          " is not installed (Debian: fonts-dejavu-core)");
-  return blob;
-}
-
 // The font's horizontal size for the column pitch, as the pages drawn with cairo have it: the
 // advance of the digit 0 as a PDF records it (in whole thousandths of an em) reaching
 // `kAdvanceReach` past the pitch.
@@ -214,7 +202,8 @@ double pitchWidth(hb_font_t* font, hb_face_t* face) {
 }
 
 void openFont(PdfDocument& pdf) {
-  pdf.fontFile = loadFont();
+  // DejaVu Sans Mono: the file the build found, else the one fontconfig knows.
+  pdf.fontFile = loadPageFont(PCLPREVIEW_FONT_FILE);
   pdf.face = hb_face_create(pdf.fontFile, 0);
   pdf.font = hb_font_create(pdf.face);
   if (hb_face_get_glyph_count(pdf.face) == 0)
@@ -222,26 +211,30 @@ void openFont(PdfDocument& pdf) {
   pdf.fontWidth = pitchWidth(pdf.font, pdf.face);
   pdf.glyphText.assign(hb_face_get_glyph_count(pdf.face), 0);
   pdf.glyphOf.assign(0x2700, -1);
+  pdf.ink = std::make_unique<GlyphInk>(pdf.font);
 }
 
 
-// The font's glyph for `c`, 0 (its "missing" box) for a character it lacks. Every character of
-// the three symbol sets lies below U+2700: those are looked up once.
+// The font's glyph for `c`, or for its fallback where the font lacks it; 0 (its "missing" box)
+// where it has neither. Every character drawn lies below U+2700: those are looked up once.
 hb_codepoint_t glyphFor(PdfDocument& pdf, char32_t c) {
   if (c < pdf.glyphOf.size() && pdf.glyphOf[c] >= 0)
     return static_cast<hb_codepoint_t>(pdf.glyphOf[c]);
   hb_codepoint_t index = 0;
-  hb_font_get_nominal_glyph(pdf.font, c, &index);
+  if (!hb_font_get_nominal_glyph(pdf.font, c, &index) && fallbackOf(c) != 0)
+    hb_font_get_nominal_glyph(pdf.font, fallbackOf(c), &index);
   if (c < pdf.glyphOf.size()) pdf.glyphOf[c] = static_cast<int32_t>(index);
   return index;
 }
 
 // The page's cells as PDF text operators, in a text space of one column's font width by one
-// line: a line moves down with "0 -n Td", a run of cells is one array of glyphs, and an
-// overprinted cell is its glyphs with a step back between them, marked with the character they
-// depict for text extraction. Each glyph advances `kAdvanceReach` past its cell, as the PDF
-// records it; the pen is brought back onto the cells at each gap and every few glyphs, as cairo
-// does.
+// line: a line moves down with "0 -n Td", a run of cells is one array of glyphs, and a cell whose
+// text is not its one glyph's (glyphs printed one over another, the DeskJet's stand-in of a
+// character) is its glyphs with a step back between them, marked with its text for extraction.
+// Each glyph advances `kAdvanceReach` past its cell, as the PDF records it; the pen is brought back
+// onto the cells at each gap and every few glyphs, as cairo does. A cell drawn smaller to stay in
+// its line is drawn at a smaller font size, moved onto its place, and marked with its text too: a
+// text extractor takes a glyph of another size for a word of its own.
 class PageText {
  public:
   PageText(PdfDocument& pdf, std::string& out)
@@ -250,18 +243,24 @@ class PageText {
   void line(const Page& page, int line) {
     pen_ = 0;
     for (int column = 0; column < page.columns; ++column) {
-      const Cell& cell = cellAt(page, line, column);
-      if (cell.count == 0) continue;
-      if (cell.count == 1) {
-        glyph(cell.glyphs[0], column);
+      if (cellAt(page, line, column).count == 0) continue;
+      const DrawnCell drawn = drawnCell(page, line, column, pdf_.look);
+      if (drawn.count == 0) continue;
+      const CellFit fit = fitOf(drawn);
+      if (!drawn.ownText && fit.scale == 1) {
+        glyph(drawn.glyphs[0], column, fit);
         continue;
       }
-      moveTo(column, 0);
+      moveTo(column, fit, 0);
       endArray();
       out_ += "/Span<</ActualText<FEFF";
-      for (char32_t c : codePoints(cellText(cell))) appendUtf16Hex(out_, c);
+      for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
       out_ += ">>>BDC\n";
-      for (int i = 0; i < cell.count; ++i) glyph(cell.glyphs[i], column);
+      // A text extractor gives the span's text the place from its first glyph to its last and
+      // the size of its last: a cell drawn smaller is framed by blanks at the line's size.
+      if (fit.scale != 1) glyph(U' ', column, {1, 0});
+      for (int i = 0; i < drawn.count; ++i) glyph(drawn.glyphs[i], column, fit);
+      if (fit.scale != 1) glyph(U' ', column, {1, 0});
       endArray();
       out_ += "EMC\n";
     }
@@ -275,33 +274,54 @@ class PageText {
   // reach, 0.03 points.
   static constexpr double kDrift = 2.5;
 
-  void glyph(char32_t c, int column) {
-    const double rise = raiseOf(c) / kFontSize;  // in the text space's height
+  // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
+  CellFit fitOf(const DrawnCell& drawn) {
+    if (pdf_.look == Look::DeskJet) return {1, 0};
+    InkBox ink = pdf_.ink->of(glyphFor(pdf_, drawn.glyphs[0]), drawn.glyphs[0]);
+    for (int i = 1; i < drawn.count; ++i)
+      ink = unite(ink, pdf_.ink->of(glyphFor(pdf_, drawn.glyphs[i]), drawn.glyphs[i]));
+    return fitInCell(ink);
+  }
+
+  void glyph(char32_t c, int column, const CellFit& fit) {
+    const double rise = fit.scale * raiseOf(c) / kFontSize;  // in the text space's height
     if (rise != rise_) {
       endArray();
       append(out_, rise);
       out_ += " Ts\n";
       rise_ = rise;
     }
-    moveTo(column, kDrift);
+    size(fit.scale);
+    moveTo(column, fit, kDrift);
     const hb_codepoint_t index = glyphFor(pdf_, c);
     if (pdf_.glyphText[index] == 0) pdf_.glyphText[index] = c;
     if (state_ == State::Outside) out_ += '[';
     if (state_ != State::Hex) out_ += '<';
     appendHex4(out_, index);
     state_ = State::Hex;
-    pen_ += kAdvance;
+    pen_ += kAdvance * size_;
   }
 
-  // Puts the pen on `column`'s cell where it stands more than `slack` away from it.
-  void moveTo(int column, double slack) {
-    const double target = column * cell_;
+  // The font size for the glyphs that follow, in the text space's units.
+  void size(double scale) {
+    if (scale == size_) return;
+    endArray();
+    out_ += "/F1 ";
+    append(out_, scale, 5);
+    out_ += " Tf\n";
+    size_ = scale;
+  }
+
+  // Puts the pen on `column`'s cell, at the fit's offset, where it stands more than `slack` away
+  // from it. A step in a glyph array is scaled by the font size.
+  void moveTo(int column, const CellFit& fit, double slack) {
+    const double target = column * cell_ + 1000 * fit.offset / pdf_.fontWidth;
     const double off = pen_ - target;
     if (std::abs(off) <= slack) return;
     if (state_ == State::Hex) out_ += '>';
     if (state_ == State::Outside) out_ += '[';
     else if (state_ == State::Array) out_ += ' ';
-    append(out_, off);
+    append(out_, off / size_);
     state_ = State::Array;
     pen_ = target;
   }
@@ -317,6 +337,7 @@ class PageText {
   double cell_;                   // the column pitch in thousandths of the text space
   double pen_ = 0;                // where the pen stands on the line, likewise
   double rise_ = 0;               // the text rise in force
+  double size_ = 1;               // the font size in force, in the text space's units
   State state_ = State::Outside;  // inside a glyph array, and inside its hex string
 };
 
@@ -464,6 +485,7 @@ PdfWriter::PdfWriter(const PageGeometry& geometry, PdfOptions options)
   pdf.geometry = geometry;
   pdf.stream = std::move(options.stream);
   pdf.creator = std::move(options.creator);
+  pdf.look = options.look;
   pdf.offsets.assign(kFirstPage - 1, 0);
   openFont(pdf);
   if (deflateInit(&pdf.deflater, kDeflateLevel) != Z_OK)

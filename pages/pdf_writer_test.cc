@@ -24,12 +24,14 @@ using support::asPdfToText;
 using support::commandOutput;
 
 // A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a
-// Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, ≠ and ∠
-// built by overprinting, a glyph printed twice over itself, tabs, and blank lines between runs.
+// Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, stand-ins (∡
+// drawn as ∠, ∫ and É drawn smaller, γ, √ and its bar), "/" over "=", a glyph printed twice over
+// itself, tabs, and blank lines between runs.
 std::string listingStream(int lines) {
   const std::string line =
       " \xae PROG \xe0 2 * \x1a X \x1b(12U\xb8\x1b(10U IF DUP_THEN SWAP END <\x08\xc4\xd9 \xaf"
-      " 1234567890 /\x08= )\x08< x\x08x\tA\x1b(8U\xb0\x1b(10U\r\n";
+      " 12345 /\x08= )\x08< \xf5\x08\xf4\x90\xe2 \xfb\x1b(8U\xb0\x1b(10U x\x08x\tA"
+      "\x1b(8U\xb0\x1b(10U\r\n";
   std::string stream;
   for (int i = 0; i < lines; ++i) stream += i % 7 == 3 ? std::string("\r\n") : line;
   return stream;
@@ -37,10 +39,10 @@ std::string listingStream(int lines) {
 
 class PdfWriter : public testing::Test {
  protected:
-  // Writes `stream` as a PDF at `path` through the writer, or through cairo.
+  // Writes `stream` as a PDF at `path` through the writer, or through cairo, in `look`.
   void write(std::string_view stream, const std::string& path, PageFile kind,
-             Paper paper = Paper::A4) {
-    std::unique_ptr<PageOutput> out = openPageFile(kind, path, geometryFor(paper));
+             Paper paper = Paper::A4, Look look = Look::Calculator) {
+    std::unique_ptr<PageOutput> out = openPageFile(kind, path, geometryFor(paper), look);
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
                 geometryFor(paper), [&out](const Page& page) { out->page(page); });
     out->finish();
@@ -111,10 +113,12 @@ constexpr PaperRow kPapers[] = {{Paper::A4, 0}, {Paper::Letter, 1}};
 static_assert(std::size(kPapers) == 2);
 
 TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
+  for (const Look look : {Look::Calculator, Look::DeskJet})
   for (const auto [paper, shift] : kPapers) {
+    SCOPED_TRACE("look " + std::to_string(static_cast<int>(look)));
     const std::string stream = listingStream(70);
-    write(stream, dir_ + "/cairo.pdf", PageFile::CairoPdf, paper);
-    write(stream, dir_ + "/direct.pdf", PageFile::Pdf, paper);
+    write(stream, dir_ + "/cairo.pdf", PageFile::CairoPdf, paper, look);
+    write(stream, dir_ + "/direct.pdf", PageFile::Pdf, paper, look);
     for (int page = 1; page <= 2; ++page) {
       const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
       int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
@@ -156,9 +160,10 @@ TEST_F(PdfWriter, LayoutKeepsIndentsBesideShortLines) {
   EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -layout " + pdf + " -"), textView(stream) + "\f");
 }
 
-// Each overprinted cell reads as the one character it depicts, in either printing order.
-TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
-  // Columns: the PC-8 bytes printed, the character they show.
+// Each stand-in reads as the calculator's character it depicts, in either printing order and in
+// either look; a glyph printed over itself once.
+TEST_F(PdfWriter, StandInsExtractAsTheirCharacter) {
+  // Columns: the bytes printed, the character they show.
   struct Row {
     std::string_view bytes;
     std::string_view shown;
@@ -166,19 +171,23 @@ TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
   constexpr Row kRows[] = {
       {"<\x08\xc4", "\u2190"},  // < and ─: ←
       {"\xc4\x08<", "\u2190"},
-      {"/\x08=", "\u2260"},     // ≠
-      {")\x08<", "\u2220"},     // ∠
+      {"/\x08\xcd", "\u2260"},  // / and ═: ≠
+      {")\x08<", "\u2221"},      // ∡, drawn as ∠
       {",\x08\\", "\u03bb"},    // λ
-      {"p\x08o", "\u03c1"},     // ρ
-      {"x\x08x", "x"},          // bold: the letter once
+      {"p\x08o", "\u03c1"},      // ρ
+      {"\xe2", "\u03b3"},        // PC-8's Γ: γ
+      {"\xf5\x08\xf4", "\u222b"},  // ⌡ and ⌠: ∫, drawn smaller
+      {"x\x08x", "x"},           // bold: the letter once
   };
-  static_assert(std::size(kRows) == 7);
-  for (const Row& row : kRows) {
-    const std::string pdf = dir_ + "/over.pdf";
-    write("ab " + std::string(row.bytes) + " cd\f", pdf, PageFile::Pdf);
-    EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
-              "ab " + std::string(row.shown) + " cd\n\f")
-        << row.shown;
+  static_assert(std::size(kRows) == 9);
+  for (const Look look : {Look::Calculator, Look::DeskJet}) {
+    for (const Row& row : kRows) {
+      const std::string pdf = dir_ + "/over.pdf";
+      write("ab " + std::string(row.bytes) + " cd\f", pdf, PageFile::Pdf, Paper::A4, look);
+      EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
+                "ab " + std::string(row.shown) + " cd\n\f")
+          << row.shown << " in look " << static_cast<int>(look);
+    }
   }
 }
 

@@ -142,16 +142,22 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
       const DrawnCell drawn = drawnCell(page, line, column, look_);
       if (drawn.count == 0) continue;
       const CellFit fit = fitOf(font, drawn);
+      // Only the calculator's look fits a cell, where the next cell of a stand-in draws nothing.
       if (fit.scale != 1) {
         fitted_.push_back({line, column, drawn, fit});
+        column += drawn.withNext ? 1 : 0;
         continue;
       }
-      double x = geometry_.leftEdge + column * kColumnPitch;
-      for (int i = 0; i < drawn.count; ++i)
-        glyphs.push_back({glyphFor(font, drawn.glyphs[i]), x, y - raiseOf(drawn.glyphs[i])});
-      size_t before = text.size();
+      const size_t first = glyphs.size();
+      const size_t before = text.size();
       text += cellText(page, line, column);
-      clusters.push_back({static_cast<int>(text.size() - before), drawn.count});
+      addGlyphs(font, drawn, column, y);
+      if (drawn.withNext) {
+        ++column;
+        addGlyphs(font, drawnCell(page, line, column, look_), column, y);
+      }
+      clusters.push_back(
+          {static_cast<int>(text.size() - before), static_cast<int>(glyphs.size() - first)});
     }
   }
   cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
@@ -162,12 +168,25 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
     cairoFailure("cannot draw a page", cairo_status(cr));
 }
 
+// A cell's glyphs at full size onto the page's run of glyphs.
+void PageDrawer::addGlyphs(cairo_scaled_font_t* font, const DrawnCell& drawn, int column,
+                           double baseline) {
+  const double x = geometry_.leftEdge + column * kColumnPitch;
+  for (int i = 0; i < drawn.count; ++i)
+    runGlyphs_.push_back({glyphFor(font, drawn.glyphs[i]), x, baseline - raiseOf(drawn.glyphs[i])});
+}
+
 // A cell at its fit's size, on its line's baseline, with its text.
 void PageDrawer::drawFitted(cairo_t* cr, const Page& page, const FittedCell& cell,
                             double fontWidth) {
   cairo_matrix_t size;
   cairo_matrix_init_scale(&size, fontWidth * cell.fit.scale, kFontSize * cell.fit.scale);
   cairo_set_font_matrix(cr, &size);
+  // Hinting would move the ink's edges onto the dots, out of the line it was fitted to.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   const double x = geometry_.leftEdge + cell.column * kColumnPitch + cell.fit.offset;
   const double y = geometry_.topMargin + cell.line * kLinePitch + kBaseline;

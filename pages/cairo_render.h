@@ -47,6 +47,7 @@ class PageDrawer {
 
   PageDrawer(const PageGeometry& geometry, Look look, FcPattern* match);
   void draw(cairo_t* cr, const Page& page, double fontWidth);
+  void addGlyphs(cairo_scaled_font_t* font, const DrawnCell& drawn, int column, double baseline);
   void drawFitted(cairo_t* cr, const Page& page, const FittedCell& cell, double fontWidth);
   unsigned long glyphFor(cairo_scaled_font_t* font, char32_t c);
   CellFit fitOf(cairo_scaled_font_t* font, const DrawnCell& drawn);

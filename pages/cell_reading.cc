@@ -133,7 +133,7 @@ char32_t onlyGlyph(const Cell& cell) {
 
 CellReading readCell(const Page& page, int line, int column) {
   const Cell& cell = cellAt(page, line, column);
-  if (cell.count == 0) return {-1, false, 0};
+  if (cell.count == 0) return {-1, false, false, 0};
   const StandIns& table = standIns();
   const char32_t last = cell.glyphs[cell.count - 1];
   const char32_t only = onlyGlyph(cell);
@@ -142,27 +142,28 @@ CellReading readCell(const Page& page, int line, int column) {
     char32_t before = 0;
     for (int i = cell.count - 1; i >= 0 && before == 0; --i)
       if (cell.glyphs[i] != last) before = cell.glyphs[i];
-    return {codeOf(table, {std::min(before, last), std::max(before, last), 0}), false, last};
+    return {codeOf(table, {std::min(before, last), std::max(before, last), 0}), false, false, last};
   }
   const uint8_t pair = only < table.headOrNext.size() ? table.headOrNext[only] : 0;
   if ((pair & 2) != 0 && column > 0) {
     const char32_t head = onlyGlyph(cellAt(page, line, column - 1));
-    if (head != 0 && codeOf(table, {head, 0, only}) >= 0) return {-1, true, last};
+    if (head != 0 && codeOf(table, {head, 0, only}) >= 0) return {-1, false, true, last};
   }
   if ((pair & 1) != 0 && column + 1 < page.columns) {
     const char32_t next = onlyGlyph(cellAt(page, line, column + 1));
     const int code = next == 0 ? -1 : codeOf(table, {only, 0, next});
-    if (code >= 0) return {code, false, last};
+    if (code >= 0) return {code, true, false, last};
   }
   const uint8_t code = only < table.singleCode.size() ? table.singleCode[only] : 0;
-  return {code == 0 ? -1 : code, false, last};
+  return {code == 0 ? -1 : code, false, false, last};
 }
 
 DrawnCell drawnCell(const Page& page, int line, int column, Look look) {
   const Cell& cell = cellAt(page, line, column);
-  DrawnCell drawn{cell.glyphs, cell.count, cell.count > 1};
+  DrawnCell drawn{cell.glyphs, cell.count, cell.count > 1, false};
   if (cell.count == 0) return drawn;
   const CellReading reading = readCell(page, line, column);
+  drawn.withNext = reading.head;
   if (reading.code < 0 && !reading.tail) return drawn;
   if (look == Look::DeskJet) {
     const listing::CalculatorCharacter* c =

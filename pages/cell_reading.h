@@ -22,7 +22,8 @@ enum class Look : uint8_t {
 struct CellReading {
   int code;       // the calculator's code whose stand-in the cell is (the first cell of one two
                   // cells wide), or -1: then the cell reads as `last`
-  bool tail;      // the second cell of a stand-in two cells wide: it reads as a blank
+  bool head;      // the first cell of a stand-in two cells wide: its text takes in the next cell
+  bool tail;      // the second cell of a stand-in two cells wide: it has no text of its own
   char32_t last;  // the glyph printed last in the cell, 0 for an empty cell
 };
 
@@ -34,12 +35,13 @@ CellReading readCell(const Page& page, int line, int column);
 struct DrawnCell {
   std::array<char32_t, kGlyphsPerCell> glyphs;  // in print order
   uint8_t count;                                // 0 draws nothing
-  bool ownText;  // the cell's text is other than the one glyph drawn: a PDF marks it with its text
+  bool ownText;   // the cell's text is other than the one glyph drawn: a PDF marks it with its text
+  bool withNext;  // its text takes in the next cell's glyphs: a PDF marks both with it
 };
 
 // In the calculator's look a stand-in is drawn as the calculator's character (x̄ as x and its
-// combining macron) and the second cell of one two cells wide as a blank; the DeskJet's look draws
-// every cell as printed.
+// combining macron) and the second cell of one two cells wide as a blank; the DeskJet's look
+// draws every cell as printed.
 DrawnCell drawnCell(const Page& page, int line, int column, Look look);
 
 }  // namespace pages

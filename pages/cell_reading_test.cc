@@ -28,7 +28,8 @@ std::unique_ptr<Page> pageOf(std::string_view stream) {
 }
 
 // What line 0 draws, cell by cell up to the last that draws a glyph: each cell's glyphs in UTF-8, a
-// cell marked with a text of its own in braces, cells separated by "|".
+// cell marked with a text of its own in braces, one whose text takes in the next cell with a "+"
+// after it, cells separated by "|".
 std::string drawnLine(const Page& page, Look look) {
   std::string out;
   size_t end = 0;  // the length of `out` up to the last cell that draws a glyph
@@ -38,6 +39,7 @@ std::string drawnLine(const Page& page, Look look) {
     for (int i = 0; i < drawn.count; ++i) os::appendUtf8(glyphs, drawn.glyphs[i]);
     if (column > 0) out += "|";
     out += drawn.ownText ? "{" + glyphs + "}" : glyphs;
+    if (drawn.withNext) out += "+";
     if (drawn.count > 0) end = out.size();
   }
   return out.substr(0, end);
@@ -55,7 +57,9 @@ TEST(CellReading, EveryCodeReadsAndIsDrawnAsItsCharacter) {
     const std::string drawn = drawnLine(*page, Look::Calculator);
     // Only x̄ draws two glyphs, and is marked with its text.
     const bool marked = listing::calculatorCharacter(static_cast<uint8_t>(code)).mark != 0;
-    EXPECT_EQ(drawn, shown == " " ? "" : marked ? "{" + shown + "}" : shown);
+    // √, whose bar the DeskJet prints beside it, takes in the bar's cell.
+    const std::string wide = code == 131 ? "+" : "";
+    EXPECT_EQ(drawn, shown == " " ? "" : (marked ? "{" + shown + "}" : shown) + wide);
   }
 }
 
@@ -73,7 +77,7 @@ constexpr LookRow kLookRows[] = {
     {"\xf5\x08\xf4", "∫", "{⌡⌠}"},                    // ⌡ under ⌠
     {"\xf4\x08\xf5", "∫", "{⌠⌡}"},                    // either order
     {"\x1b(8U\xb0\x08x\x1b(10U", "{x\u0304}", "{¯x}"},  // x̄: a letter and its mark
-    {"\xfb\x1b(8U\xb0\x1b(10Ux", "√||x", "√|{¯}|x"},   // √ and its bar beside it
+    {"\xfb\x1b(8U\xb0\x1b(10Ux", "√+||x", "√+|{¯}|x"},  // √ and its bar beside it
     {"\xfb" "x", "√|x", "√|x"},                       // a root sign alone
     {"\x1b(8U\xb0", "¯", "¯"},                         // a macron alone
     {"x\x08x", "{xx}", "{xx}"},                       // bold

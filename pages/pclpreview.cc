@@ -39,9 +39,8 @@ constexpr const char* kHelp =
     "      --text         write the text view (UTF-8) to standard output; the\n"
     "                     default without -o\n"
     "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
-    "      --deskjet      draw the pages as the DeskJet prints them: its stand-ins\n"
-    "                     for the calculator's characters it has no glyph for\n"
-    "                     (Γ for γ, ⌡ under ⌠ for ∫), every glyph at full size\n"
+    "      --deskjet      draw the glyphs the DeskJet prints: its stand-ins for the\n"
+    "                     calculator's characters it lacks, every glyph at full size\n"
     "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 

@@ -230,11 +230,11 @@ hb_codepoint_t glyphFor(PdfDocument& pdf, char32_t c) {
 // The page's cells as PDF text operators, in a text space of one column's font width by one
 // line: a line moves down with "0 -n Td", a run of cells is one array of glyphs, and a cell whose
 // text is not its one glyph's (glyphs printed one over another, the DeskJet's stand-in of a
-// character) is its glyphs with a step back between them, marked with its text for extraction.
-// Each glyph advances `kAdvanceReach` past its cell, as the PDF records it; the pen is brought back
-// onto the cells at each gap and every few glyphs, as cairo does. A cell drawn smaller to stay in
-// its line is drawn at a smaller font size, moved onto its place, and marked with its text too: a
-// text extractor takes a glyph of another size for a word of its own.
+// character, one two cells wide) is its glyphs with a step back between them, marked with its text
+// for extraction. Each glyph advances `kAdvanceReach` past its cell, as the PDF records it; the pen
+// is brought back onto the cells at each gap and every few glyphs, as cairo does. A cell drawn
+// smaller to stay in its line is drawn at a smaller font size, moved onto its place, and marked
+// with its text too: a text extractor takes a glyph of another size for a word of its own.
 class PageText {
  public:
   PageText(PdfDocument& pdf, std::string& out)
@@ -247,22 +247,12 @@ class PageText {
       const DrawnCell drawn = drawnCell(page, line, column, pdf_.look);
       if (drawn.count == 0) continue;
       const CellFit fit = fitOf(drawn);
-      if (!drawn.ownText && fit.scale == 1) {
+      if (!drawn.ownText && !drawn.withNext && fit.scale == 1) {
         glyph(drawn.glyphs[0], column, fit);
         continue;
       }
-      moveTo(column, fit, 0);
-      endArray();
-      out_ += "/Span<</ActualText<FEFF";
-      for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
-      out_ += ">>>BDC\n";
-      // A text extractor gives the span's text the place from its first glyph to its last and
-      // the size of its last: a cell drawn smaller is framed by blanks at the line's size.
-      if (fit.scale != 1) glyph(U' ', column, {1, 0});
-      for (int i = 0; i < drawn.count; ++i) glyph(drawn.glyphs[i], column, fit);
-      if (fit.scale != 1) glyph(U' ', column, {1, 0});
-      endArray();
-      out_ += "EMC\n";
+      marked(page, line, column, drawn, fit);
+      if (drawn.withNext) ++column;
     }
     endArray();
   }
@@ -273,6 +263,30 @@ class PageText {
   // How far the pen may run ahead of the cells, in thousandths of the text space: four glyphs'
   // reach, 0.03 points.
   static constexpr double kDrift = 2.5;
+
+  // A cell's glyphs in a span marked with its text, and those of the next cell where its text
+  // takes them in. A text extractor places the span's text from its first glyph to its last, at
+  // the size of its last: a cell drawn smaller is framed by blanks at the line's size, and a blank
+  // stands in the next cell where that draws nothing.
+  void marked(const Page& page, int line, int column, const DrawnCell& drawn, const CellFit& fit) {
+    const bool framed = fit.scale != 1;
+    moveTo(column, framed ? CellFit{1, 0} : fit, 0);
+    endArray();
+    out_ += "/Span<</ActualText<FEFF";
+    for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
+    out_ += ">>>BDC\n";
+    if (framed) glyph(U' ', column, {1, 0});
+    for (int i = 0; i < drawn.count; ++i) glyph(drawn.glyphs[i], column, fit);
+    if (drawn.withNext) {
+      const DrawnCell next = drawnCell(page, line, column + 1, pdf_.look);
+      for (int i = 0; i < next.count; ++i) glyph(next.glyphs[i], column + 1, {1, 0});
+      if (next.count == 0) glyph(U' ', column + 1, {1, 0});
+    } else if (framed) {
+      glyph(U' ', column, {1, 0});
+    }
+    endArray();
+    out_ += "EMC\n";
+  }
 
   // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
   CellFit fitOf(const DrawnCell& drawn) {

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/text.h"
 #include "pages/page_output.h"
 #include "pages/preview.h"
 #include "pages/text_view.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/printed_codes.h"
 #include "tests/support/test_files.h"
 
 namespace pages {
@@ -26,12 +30,13 @@ using support::commandOutput;
 // A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a
 // Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, stand-ins (∡
 // drawn as ∠, ∫ and É drawn smaller, γ, √ and its bar), "/" over "=", a glyph printed twice over
-// itself, tabs, and blank lines between runs.
+// itself, tabs, and blank lines between runs. The root sign, whose text takes in its bar's cell,
+// ends the line: pdftotext places the words after it by their cells, not by the text before them.
 std::string listingStream(int lines) {
   const std::string line =
       " \xae PROG \xe0 2 * \x1a X \x1b(12U\xb8\x1b(10U IF DUP_THEN SWAP END <\x08\xc4\xd9 \xaf"
-      " 12345 /\x08= )\x08< \xf5\x08\xf4\x90\xe2 \xfb\x1b(8U\xb0\x1b(10U x\x08x\tA"
-      "\x1b(8U\xb0\x1b(10U\r\n";
+      " 12345 /\x08= )\x08< \xf5\x08\xf4\x90\xe2 x\x08x\tA\x1b(8U\xb0\x1b(10U "
+      "\xfb\x1b(8U\xb0\x1b(10U\r\n";
   std::string stream;
   for (int i = 0; i < lines; ++i) stream += i % 7 == 3 ? std::string("\r\n") : line;
   return stream;
@@ -189,6 +194,100 @@ TEST_F(PdfWriter, StandInsExtractAsTheirCharacter) {
           << row.shown << " in look " << static_cast<int>(look);
     }
   }
+}
+
+// The glyphs a PDF of the writer's draws, line by line of its pages (lines counted on from page to
+// page, `linesPerPage` each), read from its content streams as qpdf decodes them and mapped through
+// the font's ToUnicode map, not through the marked spans' text; blanks, which draw nothing, are
+// left out.
+std::map<int, std::string> drawnGlyphs(const std::string& pdf, int linesPerPage) {
+  const std::string qdf =
+      commandOutput("qpdf --qdf --normalize-content=n --object-streams=disable " + pdf + " -");
+  std::map<std::string, std::string> toUnicode;
+  static const std::regex entry("<([0-9A-F]{4})><([0-9A-F]+)>\n");
+  for (std::sregex_iterator at(qdf.begin(), qdf.end(), entry), end; at != end; ++at) {
+    std::string text;
+    const std::string utf16 = (*at)[2];
+    for (size_t i = 0; i + 4 <= utf16.size(); i += 4)
+      os::appendUtf8(text, static_cast<char32_t>(std::stoul(utf16.substr(i, 4), nullptr, 16)));
+    toUnicode[(*at)[1]] = text;
+  }
+  std::map<int, std::string> lines;
+  // Each page's text object: a move down some lines, or a string of glyphs that is no span's text.
+  static const std::regex token("0 -([0-9]+) Td|(/ActualText)?<([0-9A-F]*)>");
+  int page = 0;
+  for (size_t at = qdf.find("\nBT\n"); at != std::string::npos; at = qdf.find("\nBT\n", at), ++page) {
+    const size_t end = qdf.find("\nET\n", at);
+    int line = 0;
+    for (std::sregex_iterator t(qdf.begin() + static_cast<std::ptrdiff_t>(at),
+                                qdf.begin() + static_cast<std::ptrdiff_t>(end), token), last;
+         t != last; ++t) {
+      const std::smatch& m = *t;
+      if (m[1].matched) line += std::stoi(m[1]);
+      if (!m[3].matched || m[2].matched) continue;
+      const std::string hex = m[3];
+      for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        const std::string text = toUnicode[hex.substr(i, 4)];
+        if (text != " ") lines[page * linesPerPage + line] += text;
+      }
+    }
+    at = end;
+  }
+  return lines;
+}
+
+// Each line of `drawn` is that of `expected`, no line missing and none more.
+void expectSameLines(std::map<int, std::string> drawn, std::map<int, std::string> expected) {
+  for (const auto& [line, text] : expected) EXPECT_EQ(drawn[line], text) << "line " << line;
+  for (const auto& [line, text] : drawn) EXPECT_EQ(text, expected[line]) << "line " << line;
+}
+
+// qaxprint's bytes for every code that prints a character, one code a line.
+std::string everyCode() {
+  std::string stream;
+  for (int code = 1; code <= 255; ++code)
+    if (support::printsACharacter(static_cast<uint8_t>(code)))
+      stream += support::printedCode(static_cast<uint8_t>(code)) + "\r\n";
+  return stream;
+}
+
+// In the calculator's look each code's cell draws the calculator's character as its own glyph
+// (x̄ as x and its combining macron, ∡ as the plain angle mapped back to ∡); the DeskJet's look
+// draws the glyphs the layout put in each cell, its stand-ins.
+TEST_F(PdfWriter, EveryCodeDrawsItsOwnGlyph) {
+  const std::string stream = everyCode();
+  const std::string pdf = dir_ + "/codes.pdf";
+  write(stream, pdf, PageFile::Pdf);
+  const int linesPerPage = geometryFor(Paper::A4).lines;
+  const std::map<int, std::string> drawn = drawnGlyphs(pdf, linesPerPage);
+  std::map<int, std::string> expected;
+  std::map<int, int> lineOf;  // by code
+  int line = 0;
+  for (int code = 1; code <= 255; ++code) {
+    if (!support::printsACharacter(static_cast<uint8_t>(code))) continue;
+    const std::string shown = support::shownCharacter(static_cast<uint8_t>(code));
+    if (shown != " ") expected[line] = shown;
+    lineOf[code] = line++;
+  }
+  expectSameLines(drawn, expected);
+
+  write(stream, pdf, PageFile::Pdf, Paper::A4, Look::DeskJet);
+  std::map<int, std::string> printed;
+  int pageLine = 0;
+  layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+              geometryFor(Paper::A4), [&](const Page& page) {
+                for (int l = 0; l < page.lines; ++l, ++pageLine)
+                  for (int column = 0; column < page.columns; ++column) {
+                    const Cell& cell = cellAt(page, l, column);
+                    for (int i = 0; i < cell.count; ++i)
+                      os::appendUtf8(printed[pageLine], cell.glyphs[i]);
+                  }
+              });
+  std::erase_if(printed, [](const auto& row) { return row.second.empty(); });
+  expectSameLines(drawnGlyphs(pdf, linesPerPage), printed);
+  EXPECT_EQ(printed[lineOf[145]], "Γ");          // γ
+  EXPECT_EQ(printed[lineOf[132]], "⌡⌠");         // ∫
+  EXPECT_EQ(printed[lineOf[131]], "√¯");         // √ and its bar
 }
 
 // qpdf finds the file sound, and the document holds one font: the embedded subset, with the map

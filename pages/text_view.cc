@@ -9,7 +9,8 @@ namespace pages {
 
 std::string cellText(const Page& page, int line, int column) {
   const CellReading reading = readCell(page, line, column);
-  if (reading.last == 0 || reading.tail) return " ";
+  if (reading.tail) return "";
+  if (reading.last == 0) return " ";
   if (reading.code >= 0) return listing::calculatorCharacterUtf8(static_cast<uint8_t>(reading.code));
   std::string out;
   os::appendUtf8(out, reading.last);
@@ -21,8 +22,6 @@ std::string lineText(const Page& page, int line) {
   while (end > 0 && cellAt(page, line, end - 1).count == 0) --end;
   std::string out;
   for (int column = 0; column < end; ++column) out += cellText(page, line, column);
-  // The second cell of a stand-in two cells wide reads as a blank, at a line's end too.
-  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

@@ -8,8 +8,8 @@
 namespace pages {
 
 // What the cell at `line`, `column` shows: " " when empty; the calculator's character where the
-// cell is a stand-in of it (x̄ as x and a combining macron), a blank for the second cell of a
-// stand-in two cells wide; else the glyph printed last.
+// cell is a stand-in of it (x̄ as x and a combining macron), nothing for the second cell of a
+// stand-in two cells wide (√ and its bar: "√"); else the glyph printed last.
 std::string cellText(const Page& page, int line, int column);
 
 // The page's lines down to its last inked one, each without its trailing blanks and ended by "\n".

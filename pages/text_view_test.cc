@@ -95,10 +95,11 @@ TEST(TextView, OverprintedCellShowsTheCharacterOrTheLastGlyph) {
       {"\x1b(12U\xf7\x08n\x1b(10U", "η\n"},
       {"p\x08o", "ρ\n"},
       {"w\x08u", "ω\n"},
-      // √ and its bar beside it: the bar's cell reads as a blank; a bar after it is a macron.
+      // √ and its bar beside it: the bar's cell reads as nothing; a bar after it is a macron.
       {"\xfb\x1b(8U\xb0\x1b(10U", "√\n"},
-      {"\xfb\x1b(8U\xb0\x1b(10Ux", "√ x\n"},
-      {"\xfb\x1b(8U\xb0\xb0\x1b(10U", "√ ¯\n"},
+      {"\xfb\x1b(8U\xb0\x1b(10Ux", "√x\n"},
+      {"\xfb\x1b(8U\xb0\x1b(10U x", "√ x\n"},
+      {"\xfb\x1b(8U\xb0\xb0\x1b(10U", "√¯\n"},
       {"\xfb" "x", "√x\n"},
       // Either order reads; a pair that stands in for nothing shows the glyph printed last.
       {"\xc4\x08<", "←\n"},

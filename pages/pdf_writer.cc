@@ -270,7 +270,8 @@ class PageText {
   // stands in the next cell where that draws nothing.
   void marked(const Page& page, int line, int column, const DrawnCell& drawn, const CellFit& fit) {
     const bool framed = fit.scale != 1;
-    moveTo(column, framed ? CellFit{1, 0} : fit, 0);
+    // One glyph stands where it would unmarked; glyphs printed one over another stand exactly.
+    moveTo(column, framed ? CellFit{1, 0} : fit, drawn.count > 1 ? 0 : kDrift);
     endArray();
     out_ += "/Span<</ActualText<FEFF";
     for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);

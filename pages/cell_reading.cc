@@ -52,10 +52,15 @@ struct StandIn {
   bool operator<(const StandIn& other) const { return key() < other.key(); }
 };
 
+// What a glyph printed alone in a cell may stand in for.
+struct AloneGlyph {
+  uint8_t code;  // the code that the glyph stands in for, 0 for none
+  uint8_t pair;  // 1: the first cell of a stand-in two cells wide, 2: the second, 0: neither
+};
+
 // The stand-ins, for the lookups of every cell.
 struct StandIns {
-  std::vector<uint8_t> singleCode;  // by glyph: the code that one glyph stands in for, 0 for none
-  std::vector<uint8_t> headOrNext;  // by glyph: 1 first and 2 second cell of a two-cell one
+  std::vector<AloneGlyph> alone;                   // by glyph, up to the highest of any stand-in
   std::vector<std::pair<StandIn, uint8_t>> cells;  // two glyphs in a cell, and two cells
 };
 
@@ -92,17 +97,14 @@ StandIns deriveStandIns() {
   StandIns table;
   for (const auto& [look, code] : standInsOfEveryCode()) {
     const char32_t widest = std::max({look.first, look.second, look.next});
-    if (table.singleCode.size() <= widest) {
-      table.singleCode.resize(widest + 1, 0);
-      table.headOrNext.resize(widest + 1, 0);
-    }
+    if (table.alone.size() <= widest) table.alone.resize(widest + 1, {0, 0});
     if (look.second == 0 && look.next == 0) {
-      table.singleCode[look.first] = static_cast<uint8_t>(code);
+      table.alone[look.first].code = static_cast<uint8_t>(code);
       continue;
     }
     if (look.next != 0) {
-      table.headOrNext[look.first] |= 1;
-      table.headOrNext[look.next] |= 2;
+      table.alone[look.first].pair |= 1;
+      table.alone[look.next].pair |= 2;
     }
     table.cells.push_back({look, static_cast<uint8_t>(code)});
   }
@@ -131,12 +133,19 @@ char32_t onlyGlyph(const Cell& cell) {
 
 }  // namespace
 
+bool mayStandIn(char32_t glyph) {
+  const StandIns& table = standIns();
+  if (glyph >= table.alone.size()) return false;
+  const AloneGlyph alone = table.alone[glyph];
+  return alone.code != 0 || alone.pair != 0;
+}
+
 CellReading readCell(const Page& page, int line, int column) {
   const Cell& cell = cellAt(page, line, column);
   if (cell.count == 0) return {-1, false, false, 0};
   const StandIns& table = standIns();
   const char32_t last = cell.glyphs[cell.count - 1];
-  const char32_t only = onlyGlyph(cell);
+  const char32_t only = cell.count == 1 ? last : onlyGlyph(cell);
   if (only == 0) {
     // The last two different glyphs.
     char32_t before = 0;
@@ -144,7 +153,8 @@ CellReading readCell(const Page& page, int line, int column) {
       if (cell.glyphs[i] != last) before = cell.glyphs[i];
     return {codeOf(table, {std::min(before, last), std::max(before, last), 0}), false, false, last};
   }
-  const uint8_t pair = only < table.headOrNext.size() ? table.headOrNext[only] : 0;
+  const AloneGlyph alone = only < table.alone.size() ? table.alone[only] : AloneGlyph{0, 0};
+  const uint8_t pair = alone.pair;
   if ((pair & 2) != 0 && column > 0) {
     const char32_t head = onlyGlyph(cellAt(page, line, column - 1));
     if (head != 0 && codeOf(table, {head, 0, only}) >= 0) return {-1, false, true, last};
@@ -154,14 +164,13 @@ CellReading readCell(const Page& page, int line, int column) {
     const int code = next == 0 ? -1 : codeOf(table, {only, 0, next});
     if (code >= 0) return {code, true, false, last};
   }
-  const uint8_t code = only < table.singleCode.size() ? table.singleCode[only] : 0;
-  return {code == 0 ? -1 : code, false, false, last};
+  return {alone.code == 0 ? -1 : alone.code, false, false, last};
 }
 
 DrawnCell drawnCell(const Page& page, int line, int column, Look look) {
   const Cell& cell = cellAt(page, line, column);
   DrawnCell drawn{cell.glyphs, cell.count, cell.count > 1, false};
-  if (cell.count == 0) return drawn;
+  if (cell.count == 0 || (cell.count == 1 && !mayStandIn(cell.glyphs[0]))) return drawn;
   const CellReading reading = readCell(page, line, column);
   drawn.withNext = reading.head;
   if (reading.code < 0 && !reading.tail) return drawn;

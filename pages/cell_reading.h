@@ -39,6 +39,10 @@ struct DrawnCell {
   bool withNext;  // its text takes in the next cell's glyphs: a PDF marks both with it
 };
 
+// False for a glyph that printed alone in a cell is drawn as printed in either look, as most are:
+// drawnCell gives it back as it is. For the drawers' quick path.
+bool mayStandIn(char32_t glyph);
+
 // In the calculator's look a stand-in is drawn as the calculator's character (x̄ as x and its
 // combining macron) and the second cell of one two cells wide as a blank; the DeskJet's look
 // draws every cell as printed.

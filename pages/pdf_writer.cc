@@ -49,6 +49,9 @@ struct PdfWriter::Document {
   std::unique_ptr<GlyphInk> ink;   // the glyphs' ink, for the cells' fit in the calculator's look
   std::vector<char32_t> glyphText;  // by glyph: the character it was drawn for, 0 while unused
   std::vector<int32_t> glyphOf;     // by code point below U+2700: its glyph, -1 until looked up
+  std::vector<CellFit> fitOf;       // likewise: its fit in a cell alone, scale 0 until worked out
+  std::vector<int8_t> asPrinted;    // likewise: 1 where it is drawn as printed alone in a cell
+                                    // (mayStandIn is false), 0 where not, -1 until looked up
   std::string content;       // the page being written, kept from page to page
   std::string packed;        // its deflated form, likewise
   z_stream deflater{};       // one for every stream, reset between them
@@ -211,6 +214,8 @@ void openFont(PdfDocument& pdf) {
   pdf.fontWidth = pitchWidth(pdf.font, pdf.face);
   pdf.glyphText.assign(hb_face_get_glyph_count(pdf.face), 0);
   pdf.glyphOf.assign(0x2700, -1);
+  pdf.fitOf.assign(0x2700, {0, 0});
+  pdf.asPrinted.assign(0x2700, -1);
   pdf.ink = std::make_unique<GlyphInk>(pdf.font);
 }
 
@@ -243,8 +248,12 @@ class PageText {
   void line(const Page& page, int line) {
     pen_ = 0;
     for (int column = 0; column < page.columns; ++column) {
-      if (cellAt(page, line, column).count == 0) continue;
-      const DrawnCell drawn = drawnCell(page, line, column, pdf_.look);
+      const Cell& cell = cellAt(page, line, column);
+      if (cell.count == 0) continue;
+      // Most cells hold one glyph that is drawn as printed: that is known without a call.
+      const DrawnCell drawn = cell.count == 1 && drawnAsPrinted(cell.glyphs[0])
+                                  ? DrawnCell{cell.glyphs, 1, false, false}
+                                  : drawnCell(page, line, column, pdf_.look);
       if (drawn.count == 0) continue;
       const CellFit fit = fitOf(drawn);
       if (!drawn.ownText && !drawn.withNext && fit.scale == 1) {
@@ -289,17 +298,29 @@ class PageText {
     out_ += "EMC\n";
   }
 
+  bool drawnAsPrinted(char32_t c) {
+    if (c >= pdf_.asPrinted.size()) return !mayStandIn(c);
+    if (pdf_.asPrinted[c] < 0) pdf_.asPrinted[c] = mayStandIn(c) ? 0 : 1;
+    return pdf_.asPrinted[c] == 1;
+  }
+
   // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
   CellFit fitOf(const DrawnCell& drawn) {
     if (pdf_.look == Look::DeskJet) return {1, 0};
-    InkBox ink = pdf_.ink->of(glyphFor(pdf_, drawn.glyphs[0]), drawn.glyphs[0]);
+    const char32_t first = drawn.glyphs[0];
+    const bool alone = drawn.count == 1 && first < pdf_.fitOf.size();
+    if (alone && pdf_.fitOf[first].scale != 0) return pdf_.fitOf[first];
+    InkBox ink = pdf_.ink->of(glyphFor(pdf_, first), first);
     for (int i = 1; i < drawn.count; ++i)
       ink = unite(ink, pdf_.ink->of(glyphFor(pdf_, drawn.glyphs[i]), drawn.glyphs[i]));
-    return fitInCell(ink);
+    const CellFit fit = fitInCell(ink);
+    if (alone) pdf_.fitOf[first] = fit;
+    return fit;
   }
 
   void glyph(char32_t c, int column, const CellFit& fit) {
-    const double rise = fit.scale * raiseOf(c) / kFontSize;  // in the text space's height
+    const double raise = raiseOf(c);
+    const double rise = raise == 0 ? 0 : fit.scale * raise / kFontSize;  // in the text space's height
     if (rise != rise_) {
       endArray();
       append(out_, rise);
@@ -330,7 +351,7 @@ class PageText {
   // Puts the pen on `column`'s cell, at the fit's offset, where it stands more than `slack` away
   // from it. A step in a glyph array is scaled by the font size.
   void moveTo(int column, const CellFit& fit, double slack) {
-    const double target = column * cell_ + 1000 * fit.offset / pdf_.fontWidth;
+    const double target = column * cell_ + (fit.offset == 0 ? 0 : 1000 * fit.offset / pdf_.fontWidth);
     const double off = pen_ - target;
     if (std::abs(off) <= slack) return;
     if (state_ == State::Hex) out_ += '>';

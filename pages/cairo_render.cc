@@ -108,10 +108,11 @@ unsigned long PageDrawer::glyphFor(cairo_scaled_font_t* font, char32_t c) {
 // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
 CellFit PageDrawer::fitOf(cairo_scaled_font_t* font, const DrawnCell& drawn) {
   if (look_ == Look::DeskJet) return {1, 0};
-  InkBox ink = ink_.of(static_cast<hb_codepoint_t>(glyphFor(font, drawn.glyphs[0])), drawn.glyphs[0]);
-  for (int i = 1; i < drawn.count; ++i)
-    ink = unite(ink, ink_.of(static_cast<hb_codepoint_t>(glyphFor(font, drawn.glyphs[i])),
-                             drawn.glyphs[i]));
+  const auto inkOf = [&](char32_t c) {
+    return ink_.of(static_cast<hb_codepoint_t>(glyphFor(font, c)), c);
+  };
+  InkBox ink = inkOf(drawn.glyphs[0]);
+  for (int i = 1; i < drawn.count; ++i) ink = unite(ink, inkOf(drawn.glyphs[i]));
   return fitInCell(ink);
 }
 

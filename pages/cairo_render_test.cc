@@ -138,7 +138,8 @@ TEST(CairoFont, CoversEveryGlyphDrawn) {
   // The calculator's characters that the calculator's look draws, but those drawn as a fallback
   // the font has.
   for (int code = 1; code <= 255; ++code) {
-    const listing::CalculatorCharacter& c = listing::calculatorCharacter(static_cast<uint8_t>(code));
+    const listing::CalculatorCharacter& c =
+        listing::calculatorCharacter(static_cast<uint8_t>(code));
     if (!support::printsACharacter(static_cast<uint8_t>(code))) continue;
     for (char32_t drawn : {c.character, c.mark}) {
       if (drawn == 0) continue;

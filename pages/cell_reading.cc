@@ -2,6 +2,7 @@
 #include "pages/cell_reading.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -32,8 +33,10 @@ Glyphs distinctGlyphs(const Cell& cell) {
 std::vector<Glyphs> printedCells(uint8_t code) {
   std::vector<Glyphs> cells;
   LayoutSink layout(geometryFor(Paper::A4), [&cells](const Page& page) {
-    for (int column = 0; column < page.columns; ++column)
-      if (cellAt(page, 0, column).count > 0) cells.push_back(distinctGlyphs(cellAt(page, 0, column)));
+    for (int column = 0; column < page.columns; ++column) {
+      const Cell& cell = cellAt(page, 0, column);
+      if (cell.count > 0) cells.push_back(distinctGlyphs(cell));
+    }
   });
   listing::SymbolSets sets;
   const uint8_t byte = sets.translateCode(layout, code);
@@ -70,7 +73,8 @@ std::map<StandIn, int> standInsOfEveryCode() {
   std::map<StandIn, int> found;
   std::set<char32_t> own;
   for (int code = 1; code <= 255; ++code) {
-    const listing::CalculatorCharacter& c = listing::calculatorCharacter(static_cast<uint8_t>(code));
+    const listing::CalculatorCharacter& c =
+        listing::calculatorCharacter(static_cast<uint8_t>(code));
     if (c.character < 0x20) continue;  // a control, such as the line end, is no character
     const std::vector<Glyphs> cells = printedCells(static_cast<uint8_t>(code));
     if (cells.empty() || cells.size() > 2 || cells[0].size() > 2) continue;
@@ -177,7 +181,8 @@ DrawnCell drawnCell(const Page& page, int line, int column, Look look) {
   if (look == Look::DeskJet) {
     const listing::CalculatorCharacter* c =
         reading.tail ? nullptr : &listing::calculatorCharacter(static_cast<uint8_t>(reading.code));
-    drawn.ownText = cell.count > 1 || c == nullptr || c->mark != 0 || c->character != cell.glyphs[0];
+    drawn.ownText =
+        cell.count > 1 || c == nullptr || c->mark != 0 || c->character != cell.glyphs[0];
     return drawn;
   }
   drawn.count = 0;

@@ -76,7 +76,8 @@ CellFit fitInCell(const InkBox& ink) {
   double scale = 1;
   if (ink.top > kTop) scale = std::min(scale, kTop / ink.top);
   if (ink.bottom < kBottom) scale = std::min(scale, kBottom / ink.bottom);
-  if (ink.right - ink.left > kColumnPitch) scale = std::min(scale, kColumnPitch / (ink.right - ink.left));
+  const double width = ink.right - ink.left;
+  if (width > kColumnPitch) scale = std::min(scale, kColumnPitch / width);
   // Scaled about the cell's centre, then moved into the column where it would reach out of it.
   double offset = (1 - scale) * kColumnPitch / 2;
   const double left = offset + scale * ink.left;

@@ -1,5 +1,5 @@
-// The pages' font and where its glyphs stand in a cell, the same in the PDF writer and in cairo's
-// drawings.
+// The pages' font, where its glyphs stand in a cell and how a cell is fitted inside its line, the
+// same in the PDF writer and in cairo's drawings.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
@@ -57,7 +57,7 @@ struct FontFallback {
   char32_t drawn;
 };
 constexpr FontFallback kFontFallbacks[] = {
-    {U'\u2221', U'\u2220'},  // the calculator's measured angle ∡: the plain angle ∠, without its arc
+    {U'\u2221', U'\u2220'},  // the calculator's measured angle ∡: the plain angle ∠, without arc
 };
 static_assert(std::size(kFontFallbacks) == 1);
 

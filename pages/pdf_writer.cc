@@ -304,7 +304,7 @@ class PageText {
     return pdf_.asPrinted[c] == 1;
   }
 
-  // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
+  // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's not.
   CellFit fitOf(const DrawnCell& drawn) {
     if (pdf_.look == Look::DeskJet) return {1, 0};
     const char32_t first = drawn.glyphs[0];
@@ -320,7 +320,8 @@ class PageText {
 
   void glyph(char32_t c, int column, const CellFit& fit) {
     const double raise = raiseOf(c);
-    const double rise = raise == 0 ? 0 : fit.scale * raise / kFontSize;  // in the text space's height
+    // In the text space's height.
+    const double rise = raise == 0 ? 0 : fit.scale * raise / kFontSize;
     if (rise != rise_) {
       endArray();
       append(out_, rise);
@@ -351,7 +352,8 @@ class PageText {
   // Puts the pen on `column`'s cell, at the fit's offset, where it stands more than `slack` away
   // from it. A step in a glyph array is scaled by the font size.
   void moveTo(int column, const CellFit& fit, double slack) {
-    const double target = column * cell_ + (fit.offset == 0 ? 0 : 1000 * fit.offset / pdf_.fontWidth);
+    const double shift = fit.offset == 0 ? 0 : 1000 * fit.offset / pdf_.fontWidth;
+    const double target = column * cell_ + shift;
     const double off = pen_ - target;
     if (std::abs(off) <= slack) return;
     if (state_ == State::Hex) out_ += '>';

@@ -216,7 +216,8 @@ std::map<int, std::string> drawnGlyphs(const std::string& pdf, int linesPerPage)
   // Each page's text object: a move down some lines, or a string of glyphs that is no span's text.
   static const std::regex token("0 -([0-9]+) Td|(/ActualText)?<([0-9A-F]*)>");
   int page = 0;
-  for (size_t at = qdf.find("\nBT\n"); at != std::string::npos; at = qdf.find("\nBT\n", at), ++page) {
+  for (size_t at = qdf.find("\nBT\n"); at != std::string::npos;
+       at = qdf.find("\nBT\n", at), ++page) {
     const size_t end = qdf.find("\nET\n", at);
     int line = 0;
     for (std::sregex_iterator t(qdf.begin() + static_cast<std::ptrdiff_t>(at),

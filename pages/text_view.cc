@@ -11,7 +11,8 @@ std::string cellText(const Page& page, int line, int column) {
   const CellReading reading = readCell(page, line, column);
   if (reading.tail) return "";
   if (reading.last == 0) return " ";
-  if (reading.code >= 0) return listing::calculatorCharacterUtf8(static_cast<uint8_t>(reading.code));
+  if (reading.code >= 0)
+    return listing::calculatorCharacterUtf8(static_cast<uint8_t>(reading.code));
   std::string out;
   os::appendUtf8(out, reading.last);
   return out;

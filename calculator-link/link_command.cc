@@ -162,7 +162,7 @@ std::string finish(Reading& r) {
     c.verb = r.help ? Verb::Help : Verb::Version;
     return "";
   }
-  if (r.verb.empty()) return "send or get what? Try 'hp48link --help'";
+  if (r.verb.empty()) return "send or get what?";
   c.verb = r.verb == "send" ? Verb::Send : Verb::Get;
   if (c.operands.empty())
     return c.verb == Verb::Send ? "send which file?" : "get which variable?";

@@ -135,6 +135,16 @@ char32_t onlyGlyph(const Cell& cell) {
   return cell.count > 0 ? cell.glyphs[0] : 0;
 }
 
+// Each glyph printed again right over itself, left out.
+void dropRepeats(DrawnCell& drawn) {
+  uint8_t kept = 0;
+  for (uint8_t i = 0; i < drawn.count; ++i)
+    if (kept == 0 || drawn.glyphs[i] != drawn.glyphs[kept - 1])
+      drawn.glyphs[kept++] = drawn.glyphs[i];
+  drawn.count = kept;
+  drawn.ownText = kept > 1;
+}
+
 }  // namespace
 
 bool mayStandIn(char32_t glyph) {
@@ -175,6 +185,8 @@ DrawnCell drawnCell(const Page& page, int line, int column, Look look) {
   const Cell& cell = cellAt(page, line, column);
   DrawnCell drawn{cell.glyphs, cell.count, cell.count > 1, false};
   if (cell.count == 0 || (cell.count == 1 && !mayStandIn(cell.glyphs[0]))) return drawn;
+  // The calculator has no bold: a glyph printed over itself is drawn once.
+  if (look == Look::Calculator) dropRepeats(drawn);
   const CellReading reading = readCell(page, line, column);
   drawn.withNext = reading.head;
   if (reading.code < 0 && !reading.tail) return drawn;

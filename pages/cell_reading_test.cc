@@ -80,7 +80,7 @@ constexpr LookRow kLookRows[] = {
     {"\xfb\x1b(8U\xb0\x1b(10Ux", "√+||x", "√+|{¯}|x"},  // √ and its bar beside it
     {"\xfb" "x", "√|x", "√|x"},                       // a root sign alone
     {"\x1b(8U\xb0", "¯", "¯"},                         // a macron alone
-    {"x\x08x", "{xx}", "{xx}"},                       // bold
+    {"x\x08x", "x", "{xx}"},                          // bold: the calculator has none
     {"a\x08" "b", "{ab}", "{ab}"},                    // no stand-in: as printed
     {"\xc0\xc4", "└|─", "└|─"},                       // glyphs no code prints
 };

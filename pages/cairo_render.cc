@@ -12,6 +12,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -102,7 +103,7 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
     double y = geometry_.topMargin + line * kLinePitch + kBaseline;
     for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
-      if (cell.count == 0) continue;
+      if (cell.count == 0 || (cell.style & kWideLeft)) continue;
       double x = geometry_.leftEdge + column * kColumnPitch;
       for (int i = 0; i < cell.count; ++i)
         glyphs.push_back({glyphFor(font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
@@ -114,6 +115,34 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
                          static_cast<int>(glyphs.size()), clusters.data(),
                          static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    cairoFailure("cannot draw a page", cairo_status(cr));
+  drawWide(cr, page, fontWidth);
+  drawMarks(cr, page, geometry_);
+}
+
+// The glyphs printed twice as wide, at twice the font's horizontal size, each cell's glyphs with
+// the text they depict.
+void PageDrawer::drawWide(cairo_t* cr, const Page& page, double fontWidth) {
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, 2 * fontWidth, kFontSize);
+  cairo_set_font_matrix(cr, &size);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  for (int line = 0; line < page.lines; ++line) {
+    for (int column = 0; column < page.columns; ++column) {
+      const Cell& cell = cellAt(page, line, column);
+      if (cell.count == 0 || !(cell.style & kWideLeft)) continue;
+      const double x = geometry_.leftEdge + column * kColumnPitch;
+      const double y = geometry_.topMargin + line * kLinePitch + kBaseline;
+      std::vector<cairo_glyph_t> glyphs;
+      for (int i = 0; i < cell.count; ++i)
+        glyphs.push_back({glyphFor(font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
+      const std::string text = cellText(cell);
+      const cairo_text_cluster_t cluster{static_cast<int>(text.size()), cell.count};
+      cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                             cell.count, &cluster, 1, cairo_text_cluster_flags_t{});
+    }
+  }
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot draw a page", cairo_status(cr));
 }

@@ -35,6 +35,7 @@ class PageDrawer {
 
  private:
   void draw(cairo_t* cr, const Page& page, double fontWidth);
+  void drawWide(cairo_t* cr, const Page& page, double fontWidth);
   unsigned long glyphFor(cairo_scaled_font_t* font, char32_t c);
 
   PageGeometry geometry_;    // the sheet the pages are drawn on

@@ -14,6 +14,7 @@
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -252,6 +253,10 @@ class PageText {
     for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
       if (cell.count == 0) continue;
+      if (cell.style & kWideLeft) {
+        wide(cell, column);
+        continue;
+      }
       if (cell.count == 1) {
         glyph(cell.glyphs[0], column);
         continue;
@@ -291,6 +296,39 @@ class PageText {
     appendHex4(out_, index);
     state_ = State::Hex;
     pen_ += kAdvance;
+  }
+
+  // A glyph printed twice as wide, over two cells: drawn at twice the horizontal scale, where the
+  // glyph array's steps back between overprinted glyphs scale with it.
+  void wide(const Cell& cell, int column) {
+    moveTo(column, 0);
+    endArray();
+    out_ += "/Span<</ActualText<FEFF";
+    for (char32_t c : codePoints(cellText(cell))) appendUtf16Hex(out_, c);
+    out_ += ">>>BDC\n200 Tz\n";
+    for (int i = 0; i < cell.count; ++i) {
+      const char32_t c = cell.glyphs[i];
+      const double rise = raiseOf(c) / kFontSize;
+      if (rise != rise_) {
+        endArray();
+        append(out_, rise);
+        out_ += " Ts\n";
+        rise_ = rise;
+      }
+      const hb_codepoint_t index = glyphFor(pdf_, c);
+      if (pdf_.glyphText[index] == 0) pdf_.glyphText[index] = c;
+      out_ += state_ == State::Outside ? "[<" : " <";
+      appendHex4(out_, index);
+      out_ += '>';
+      if (i + 1 < cell.count) {
+        out_ += ' ';
+        append(out_, kAdvance);
+      }
+      state_ = State::Array;
+    }
+    endArray();
+    out_ += "100 Tz\nEMC\n";
+    pen_ = column * cell_ + 2 * kAdvance;
   }
 
   // Puts the pen on `column`'s cell where it stands more than `slack` away from it.
@@ -504,6 +542,7 @@ void PdfWriter::page(const Page& page) {
     text.line(page, line);
   }
   c += "ET\n";
+  appendPdfMarks(c, page, g);
 
   const int number = kFirstPage + 2 * static_cast<int>(pdf.pages.size());
   pdf.pages.push_back(number);

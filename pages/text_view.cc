@@ -60,7 +60,11 @@ std::string lineText(const Page& page, int line) {
   int end = page.columns;
   while (end > 0 && cellAt(page, line, end - 1).count == 0) --end;
   std::string out;
-  for (int column = 0; column < end; ++column) out += cellText(cellAt(page, line, column));
+  for (int column = 0; column < end; ++column) {
+    const Cell& cell = cellAt(page, line, column);
+    // A glyph twice as wide is one character, though it takes two cells.
+    if (!(cell.style & kWideRight) || cell.count > 0) out += cellText(cell);
+  }
   return out;
 }
 

@@ -62,7 +62,7 @@ class SerialReader final : public PortReader {
                    os::programName().c_str(), std::strerror(errno));
     openPort.fd = -1;
     if (close(fd_) != 0 || close(signals_) != 0 ||
-        sigprocmask(SIG_SETMASK, &oldMask_, nullptr) != 0)
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr) != 0)
       std::fprintf(stderr, "%s: cannot close the port: %s\n", os::programName().c_str(),
                    std::strerror(errno));
   }
@@ -168,7 +168,7 @@ std::unique_ptr<PortReader> openSerialPort(const std::string& path, int bitsPerS
   sigset_t ending, old;
   sigemptyset(&ending);
   for (int signal : kEndingSignals) sigaddset(&ending, signal);
-  if (sigprocmask(SIG_BLOCK, &ending, &old) != 0)
+  if (pthread_sigmask(SIG_BLOCK, &ending, &old) != 0)
     os::fatalError(1, "cannot wait for signals: " + systemWords(errno));
   const int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) os::fatalError(1, "cannot wait for signals: " + systemWords(errno));

@@ -1,7 +1,7 @@
 // The calculator's rules for variable names, and how names map to PC files.
 #include "calculator-link/calculator_names.h"
 
-#include "os/text.h"
+#include "listing/app_name.h"
 
 namespace calculator_link {
 namespace {
@@ -37,8 +37,8 @@ std::string variableNameFor(std::string_view path) {
 }
 
 std::string fileNameFor(std::string_view variable) {
-  if (os::endsWithIgnoringCase(variable, ".APP")) return std::string(variable);
-  return std::string(variable) + ".APP";
+  if (listing::hasAppExtension(variable)) return std::string(variable);
+  return listing::appFileName(variable);
 }
 
 }  // namespace calculator_link

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "calculator-link/calculator_names.h"
-#include "calculator-link/kermit_child.h"
+#include "calculator-link/child_process.h"
 #include "calculator-link/kermit_script.h"
 #include "calculator-link/link_command.h"
 #include "calculator-link/link_exit.h"
+#include "calculator-link/link_outcome.h"
 #include "calculator-link/packet_tally.h"
+#include "listing/app_name.h"
 #include "os/fatal.h"
 #include "os/program_options.h"
 #include "os/system.h"
@@ -25,19 +27,12 @@
 namespace calculator_link {
 namespace {
 
-constexpr const char* kServerHint =
-    "put it in server mode: on an HP48G or GX press right-shift then the right arrow (I/O menu: "
-    "Start Server), on an HP48S or SX type SERVER and press ENTER";
-
 // One file of the run and what became of it.
 struct Item {
-  std::string shown;     // send: the file as given; get: the variable
-  std::string variable;  // the calculator's name
-  int fd = -1;           // send: the open file
-  long long size = 0;    // send: its bytes
-  std::string finalPath;  // get: the file it becomes
-  std::string tempName;  // get: the name C-Kermit receives into, in the output folder
-  bool done = false;     // it went across (get: and is kept under its final name)
+  FileReport file;        // as the outcome tells of it
+  int fd = -1;            // send: the open file
+  long long size = 0;     // send: its bytes
+  std::string tempName;   // get: the name C-Kermit receives into, in the output folder
 };
 
 // The state of one run, for the event handlers and the clean-up.
@@ -49,9 +44,7 @@ struct Run {
   bool progressWanted = false;    // standard error is a terminal that can clear a line
   bool progressShown = false;     // the progress line stands on standard error
   int64_t lastProgressMs = 0;     // when it was last drawn
-  std::string lastOutput;         // C-Kermit's last line of its own
-  int failureCode = 0;            // the exit code once the child has ended (0: none yet)
-  std::string failure;            // its line in plain words
+  RunReport report;               // what C-Kermit reported, for the outcome (its files aside)
 };
 
 Run* activeRun = nullptr;  // for the clean-up on every way out
@@ -60,7 +53,7 @@ Run* activeRun = nullptr;  // for the clean-up on every way out
 void removeTemporaryFiles() {
   if (!activeRun) return;
   for (const Item& item : activeRun->items)
-    if (!item.tempName.empty() && !item.done)
+    if (!item.tempName.empty() && !item.file.done)
       unlink((activeRun->command.outputDir + "/" + item.tempName).c_str());
 }
 
@@ -111,9 +104,10 @@ void checkPort(const std::string& port) {
 void prepareSend(Run& run) {
   for (const std::string& file : run.command.operands) {
     Item item;
-    item.shown = file;
-    item.variable = run.command.asName.empty() ? variableNameFor(file) : run.command.asName;
-    const std::string refusal = nameRefusal(item.variable);
+    item.file.shown = file;
+    item.file.variable =
+        run.command.asName.empty() ? variableNameFor(file) : run.command.asName;
+    const std::string refusal = nameRefusal(item.file.variable);
     if (!refusal.empty())
       fail(kExitUsage, "the calculator would refuse the name for " + file + ": " + refusal +
                            (run.command.asName.empty() ? " (choose one with --as NAME)" : ""));
@@ -140,12 +134,12 @@ void prepareGet(Run& run) {
     const std::string refusal = nameRefusal(name);
     if (!refusal.empty()) fail(kExitUsage, "no calculator variable has that name: " + refusal);
     Item item;
-    item.shown = name;
-    item.variable = name;
-    item.finalPath = dir + "/" + fileNameFor(name);
-    if (!run.command.force && exists(item.finalPath))
+    item.file.shown = name;
+    item.file.variable = name;
+    item.file.finalPath = dir + "/" + fileNameFor(name);
+    if (!run.command.force && exists(item.file.finalPath))
       fail(kExitFileExists,
-           item.finalPath + " already exists: remove it, or replace it with --force");
+           item.file.finalPath + " already exists: remove it, or replace it with --force");
     item.tempName = ".hp48link-" + std::to_string(getpid()) + "-" +
                     std::to_string(run.items.size()) + ".part";
     run.items.push_back(item);
@@ -158,8 +152,9 @@ void drawProgress(Run& run) {
   if (run.progressShown && now - run.lastProgressMs < 100) return;
   run.lastProgressMs = now;
   const Item& item = run.items[run.current];
-  std::string line = run.command.verb == Verb::Send ? item.shown + " -> " + item.variable
-                                                    : item.variable + " -> " + item.finalPath;
+  std::string line = run.command.verb == Verb::Send
+                         ? item.file.shown + " -> " + item.file.variable
+                         : item.file.variable + " -> " + item.file.finalPath;
   line += ": " + std::to_string(run.tally.bytes);
   if (run.command.verb == Verb::Send) line += " of " + std::to_string(item.size);
   line += " bytes, " + std::to_string(run.tally.dataPackets) + " packets";
@@ -167,68 +162,80 @@ void drawProgress(Run& run) {
   run.progressShown = true;
 }
 
+// Get: the whole file under its final name; without --force a file that came under the name
+// meanwhile is kept. False, with the failure noted, when it cannot be kept.
+bool keepFetched(Run& run, size_t index) {
+  const Item& item = run.items[index];
+  const std::string temp = run.command.outputDir + "/" + item.tempName;
+  const unsigned flags = run.command.force ? 0 : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, item.file.finalPath.c_str(), flags) == 0)
+    return true;
+  run.report.failure = {};
+  run.report.failure.kind = RunFailure::Kind::Keep;
+  run.report.failure.file = index;
+  run.report.failure.error = errno;
+  return false;
+}
+
+// A file that went across: its line on standard output, and the tally ready for the next one.
+void reportDone(Run& run, size_t index, long long bytes) {
+  Item& item = run.items[index];
+  item.file.done = true;
+  const long long packets = run.tally.dataPackets;
+  if (run.command.verb == Verb::Send)
+    std::printf("%s -> %s: %lld bytes sent in %lld packets\n", item.file.shown.c_str(),
+                item.file.variable.c_str(), bytes, packets);
+  else
+    std::printf("%s -> %s: %lld bytes received in %lld packets\n", item.file.variable.c_str(),
+                item.file.finalPath.c_str(), bytes, packets);
+  std::fflush(stdout);
+  run.current = index + 1;
+  PacketTally next;
+  next.checkLength = run.tally.checkLength;
+  next.answered = run.tally.answered;
+  run.tally = next;
+}
+
+// A transfer that failed, with what the packet log showed of it so far.
+void noteTransferFailure(Run& run, size_t index, const std::string& message) {
+  RunFailure& f = run.report.failure;
+  f = {};
+  f.kind = RunFailure::Kind::Transfer;
+  f.file = index;
+  f.reason = message.empty() ? run.report.lastOutput : message;
+  f.answered = run.tally.answered;
+  f.dataPackets = run.tally.dataPackets;
+  f.bytes = run.tally.bytes;
+}
+
 void onStatus(Run& run, std::string_view text) {
   const StatusLine status = parseStatusLine(text);
   clearProgress(run);
   if (status.kind == StatusLine::Kind::LineFailed) {
-    run.failureCode = kExitNoPort;
-    run.failure = "C-Kermit cannot use the port " + run.command.port + ": " + status.message;
+    run.report.failure = {};
+    run.report.failure.kind = RunFailure::Kind::Line;
+    run.report.failure.reason = status.message;
     return;
   }
   if (status.index >= run.items.size()) return;
-  Item& item = run.items[status.index];
   if (status.kind == StatusLine::Kind::Done) {
-    if (run.command.verb == Verb::Get) {
-      const std::string temp = run.command.outputDir + "/" + item.tempName;
-      // Without --force a file that came under the name meanwhile is kept.
-      const unsigned flags = run.command.force ? 0 : RENAME_NOREPLACE;
-      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, item.finalPath.c_str(), flags) != 0) {
-        const int err = errno;
-        run.failureCode = err == EEXIST ? kExitFileExists : kExitLocalFile;
-        run.failure = "cannot keep " + item.variable + " as " + item.finalPath + ": " +
-                      std::strerror(err);
-        return;
-      }
-    }
-    item.done = true;
-    const long long packets = run.tally.dataPackets;
-    if (run.command.verb == Verb::Send)
-      std::printf("%s -> %s: %lld bytes sent in %lld packets\n", item.shown.c_str(),
-                  item.variable.c_str(), status.bytes, packets);
-    else
-      std::printf("%s -> %s: %lld bytes received in %lld packets\n", item.variable.c_str(),
-                  item.finalPath.c_str(), status.bytes, packets);
-    std::fflush(stdout);
-    run.current = status.index + 1;
-    PacketTally next;
-    next.checkLength = run.tally.checkLength;
-    next.answered = run.tally.answered;
-    run.tally = next;
-    return;
-  }
-  if (status.kind != StatusLine::Kind::Failed) return;
-  const std::string why = status.message.empty() ? run.lastOutput : status.message;
-  if (!run.tally.answered) {
-    run.failureCode = kExitNoAnswer;
-    run.failure = "the calculator does not answer on " + run.command.port + ": " + kServerHint +
-                  " (and check its speed, " + std::to_string(run.command.speed) + " bps here)";
-  } else if (run.tally.dataPackets == 0) {
-    run.failureCode = kExitBrokeOff;
-    run.failure = run.command.verb == Verb::Send
-                      ? "the calculator refused " + item.variable + ": " + why
-                      : "the calculator cannot send " + item.variable + ": " + why;
-  } else {
-    run.failureCode = kExitBrokeOff;
-    run.failure = "the transfer of " + item.shown + " broke off after " +
-                  std::to_string(run.tally.bytes) + " bytes: " + why +
-                  (run.command.verb == Verb::Get ? " (nothing was kept)" : "");
+    if (run.command.verb == Verb::Get && !keepFetched(run, status.index)) return;
+    reportDone(run, status.index, status.bytes);
+  } else if (status.kind == StatusLine::Kind::Failed) {
+    noteTransferFailure(run, status.index, status.message);
   }
 }
 
-// --print: qaxprint takes the fetched listing by its name without ".APP"; the one beside this
-// program first, else the one on PATH.
+void onOutput(Run& run, std::string_view line) {
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (!text.empty()) run.report.lastOutput = text;
+}
+
+// --print: qaxprint takes the fetched listing by its listing name; the one beside this program
+// first, else the one on PATH.
 [[noreturn]] void printListing(const std::string& path) {
-  std::string name = path.substr(0, path.size() - 4);
+  std::string name = listing::listingNameOf(path);
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string beside;
@@ -245,66 +252,62 @@ void onStatus(Run& run, std::string_view text) {
   fail(kExitNoPrinter, "cannot start qaxprint to print " + path + ": " + std::strerror(errno));
 }
 
+// C-Kermit as the child: its script, whose status channel and packet log are the child's
+// channels 0 and 1, and the files it sends.
+ChildRun kermitChild(Run& run) {
+  ChildRun child;
+  child.program = "kermit";
+  // The script first (C-Kermit takes a command file only there), then: no initialization file.
+  child.arguments = {scriptPath(), "-Y"};
+  child.channels = {[&run](std::string_view line) { onStatus(run, line); },
+                    [&run](std::string_view line) {
+                      tallyPacketLine(run.tally, line);
+                      drawProgress(run);
+                    }};
+  child.output = [&run](std::string_view line) { onOutput(run, line); };
+  KermitPlan plan;
+  plan.port = run.command.port;
+  plan.speed = run.command.speed;
+  plan.checksum = run.command.checksum;
+  plan.statusPath = channelPath(0);
+  plan.packetLog = channelPath(1);
+  plan.direction = run.command.verb == Verb::Send ? Direction::Send : Direction::Get;
+  for (size_t i = 0; i < run.items.size(); ++i) {
+    const Item& item = run.items[i];
+    if (plan.direction == Direction::Send) {
+      plan.transfers.push_back({filePath(child, i), item.file.variable});
+      child.files.push_back(item.fd);
+    } else {
+      plan.transfers.push_back({item.tempName, item.file.variable});
+    }
+  }
+  if (plan.direction == Direction::Get) child.workingDir = run.command.outputDir;
+  child.script = kermitScript(plan);
+  return child;
+}
+
 int runLink(Run& run) {
   if (run.command.verb == Verb::Send)
     prepareSend(run);
   else
     prepareGet(run);
   checkPort(run.command.port);
-
-  KermitPlan plan;
-  plan.port = run.command.port;
-  plan.speed = run.command.speed;
-  plan.checksum = run.command.checksum;
-  plan.statusPath = "/dev/fd/" + std::to_string(kStatusFd);
-  plan.packetLog = "/dev/fd/" + std::to_string(kPacketLogFd);
-  plan.direction = run.command.verb == Verb::Send ? Direction::Send : Direction::Get;
-  ChildRun child;
-  for (size_t i = 0; i < run.items.size(); ++i) {
-    const Item& item = run.items[i];
-    if (plan.direction == Direction::Send) {
-      plan.transfers.push_back({"/dev/fd/" + std::to_string(kFirstFileFd + int(i)), item.variable});
-      child.files.push_back(item.fd);
-    } else {
-      plan.transfers.push_back({item.tempName, item.variable});
-    }
-  }
-  if (plan.direction == Direction::Get) child.workingDir = run.command.outputDir;
-  child.script = kermitScript(plan);
   run.tally.checkLength = run.command.checksum;
   const char* term = std::getenv("TERM");
   run.progressWanted = isatty(STDERR_FILENO) && term && std::strcmp(term, "dumb") != 0;
+  run.report.verb = run.command.verb;
+  run.report.port = run.command.port;
+  run.report.speed = run.command.speed;
 
-  ChildEvents events;
-  events.statusLine = [&run](std::string_view line) { onStatus(run, line); };
-  events.packetLine = [&run](std::string_view line) {
-    tallyPacketLine(run.tally, line);
-    drawProgress(run);
-  };
-  events.outputLine = [&run](std::string_view line) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    if (!text.empty()) run.lastOutput = text;
-  };
-  const ChildResult result = runKermit(child, events);
+  const ChildResult result = runChild(kermitChild(run));
   clearProgress(run);
-  if (result.spawnError == ENOENT)
-    fail(kExitNoKermit, "C-Kermit is not installed: sudo apt install ckermit");
-  if (result.spawnError != 0)
-    fail(kExitNoKermit, std::string("cannot start C-Kermit: ") + std::strerror(result.spawnError));
-  if (result.endingSignal != 0) {
-    const char* what = run.command.verb == Verb::Send ? "sent" : "kept";
-    size_t done = 0;
-    for (const Item& item : run.items) done += item.done;
-    fail(128 + result.endingSignal, "stopped: " + std::to_string(done) + " of " +
-                                        std::to_string(run.items.size()) + " files " + what);
-  }
-  if (run.failureCode != 0) fail(run.failureCode, run.failure);
-  for (const Item& item : run.items)
-    if (!item.done)
-      fail(kExitBrokeOff, "C-Kermit ended before " + item.shown + " went across" +
-                              (run.lastOutput.empty() ? "" : ": " + run.lastOutput));
-  if (run.command.print) printListing(run.items.front().finalPath);
+  run.report.spawnError = result.spawnError;
+  run.report.childFailure = result.failure;
+  run.report.endingSignal = result.endingSignal;
+  for (const Item& item : run.items) run.report.files.push_back(item.file);
+  const Outcome outcome = outcomeOf(run.report);
+  if (outcome.exitCode != kExitDone) fail(outcome.exitCode, outcome.words);
+  if (run.command.print) printListing(run.items.front().file.finalPath);
   return kExitDone;
 }
 

@@ -50,108 +50,141 @@ int numberIn(std::string_view text, std::initializer_list<int> allowed) {
   return -1;
 }
 
+// An option as it stands in one argument, with its value when glued on ("--port=/dev/ttyS0",
+// "-l/dev/ttyS0").
+struct OptionUse {
+  const OptionSpec* spec = nullptr;  // null for an unknown option
+  bool hasValue = false;             // a value was glued on
+  std::string value;                 // that value
+};
+
+OptionUse findOption(const std::string& arg) {
+  OptionUse use;
+  for (const OptionSpec& o : kOptions) {
+    const std::string longName = o.longName;
+    if (arg == longName || arg.starts_with(longName + "=")) {
+      use.spec = &o;
+      use.hasValue = arg.size() > longName.size();
+      if (use.hasValue) use.value = arg.substr(longName.size() + 1);
+    } else if (o.shortName && arg[0] == '-' && arg[1] == o.shortName) {
+      use.spec = &o;
+      use.hasValue = arg.size() > 2;
+      if (use.hasValue) use.value = arg.substr(2);
+    }
+    if (use.spec) break;
+  }
+  return use;
+}
+
+// The command line read so far.
+struct Reading {
+  ParsedCommand parsed;     // the command, and the first mistake
+  std::string verb;         // "send" or "get" once given
+  bool sawAs = false;       // --as was given
+  bool sawOutput = false;   // -o was given
+  bool help = false;        // --help (or DOS's "/?" and its kin)
+  bool version = false;     // --version
+  bool optionsEnded = false;  // "--" came: every argument after it is a name
+};
+
+// Takes one option's value into the command; what is wrong with it, or "".
+std::string applyOption(Reading& r, const OptionSpec& spec, const std::string& value) {
+  LinkCommand& c = r.parsed.command;
+  switch (spec.shortName ? spec.shortName : spec.longName[2]) {
+    case 'l':
+      if (value.empty()) return "the port's name is empty";
+      c.port = value;
+      break;
+    case 'b':
+      c.speed = numberIn(value, {1200, 2400, 4800, 9600});
+      if (c.speed < 0)
+        return "the calculator talks at 1200, 2400, 4800 or 9600 bps, not '" + value + "'";
+      break;
+    case 'c':
+      c.checksum = numberIn(value, {1, 2, 3});
+      if (c.checksum < 0) return "the checksum type is 1, 2 or 3, not '" + value + "'";
+      break;
+    case 'a':
+      c.asName = value;
+      r.sawAs = true;
+      break;
+    case 'o':
+      if (value.empty()) return "the output folder's name is empty";
+      c.outputDir = value;
+      r.sawOutput = true;
+      break;
+    case 'f': c.force = true; break;
+    case 'p': c.print = true; break;
+    case 'h': r.help = true; break;
+    case 'v': r.version = true; break;
+  }
+  return "";
+}
+
+// Takes the argument args[i], and the next one when it is the option's value (moving i past
+// it); what is wrong, or "".
+std::string takeArgument(Reading& r, const std::vector<std::string>& args, size_t& i) {
+  const std::string& arg = args[i];
+  // DOS's "/?" and its kin ask for help as the other programs take them, before a verb only.
+  if (!r.optionsEnded && r.verb.empty() && os::isHelpOption(arg)) {
+    r.help = true;
+    return "";
+  }
+  if (r.optionsEnded || arg.size() < 2 || arg[0] != '-') {
+    if (!r.verb.empty()) {
+      r.parsed.command.operands.push_back(arg);
+      return "";
+    }
+    r.verb = arg;
+    return r.verb == "send" || r.verb == "get"
+               ? ""
+               : "unknown command '" + r.verb + "': send or get, please";
+  }
+  if (arg == "--") {
+    r.optionsEnded = true;
+    return "";
+  }
+  OptionUse use = findOption(arg);
+  if (!use.spec) return "unknown option '" + arg + "'";
+  if (use.spec->takesValue && !use.hasValue) {
+    if (i + 1 >= args.size()) return "option '" + arg + "' needs a value";
+    use.value = args[++i];
+  } else if (!use.spec->takesValue && use.hasValue) {
+    return "option '" + std::string(use.spec->longName) + "' takes no value";
+  }
+  return applyOption(r, *use.spec, use.value);
+}
+
+// The verb and the options that go with it, once every argument is read; what is wrong, or "".
+std::string finish(Reading& r) {
+  LinkCommand& c = r.parsed.command;
+  if (r.help || r.version) {
+    c.verb = r.help ? Verb::Help : Verb::Version;
+    return "";
+  }
+  if (r.verb.empty()) return "send or get what? Try 'hp48link --help'";
+  c.verb = r.verb == "send" ? Verb::Send : Verb::Get;
+  if (c.operands.empty())
+    return c.verb == Verb::Send ? "send which file?" : "get which variable?";
+  if (c.verb == Verb::Send && (r.sawOutput || c.force || c.print))
+    return "-o, --force and --print go with get, not send";
+  if (c.verb == Verb::Get && r.sawAs) return "--as goes with send, not get";
+  if (r.sawAs && c.operands.size() != 1) return "--as names one file, not several";
+  if (c.print && c.operands.size() != 1) return "--print prints one listing at a time";
+  return "";
+}
+
 }  // namespace
 
 ParsedCommand parseLinkCommand(const std::vector<std::string>& args, const char* portVariable) {
-  ParsedCommand parsed;
-  LinkCommand& c = parsed.command;
-  c.port = portVariable && *portVariable ? portVariable : kDefaultPort;
-  auto fail = [&](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
-  std::string verb;
-  bool sawAs = false, sawOutput = false, help = false, version = false;
-  bool optionsEnded = false;
+  Reading r;
+  r.parsed.command.port = portVariable && *portVariable ? portVariable : kDefaultPort;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    // DOS's "/?" and its kin ask for help as the other programs take them, before a verb only.
-    if (!optionsEnded && verb.empty() && os::isHelpOption(arg)) {
-      help = true;
-      continue;
-    }
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (verb.empty()) {
-        verb = arg;
-        if (verb != "send" && verb != "get")
-          return fail("unknown command '" + verb + "': send or get, please");
-      } else {
-        c.operands.push_back(arg);
-      }
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // The option, and its value when glued on ("--port=/dev/ttyS0", "-l/dev/ttyS0").
-    const OptionSpec* spec = nullptr;
-    std::string value;
-    bool hasValue = false;
-    for (const OptionSpec& o : kOptions) {
-      const std::string longName = o.longName;
-      if (arg == longName || arg.starts_with(longName + "=")) {
-        spec = &o;
-        hasValue = arg.size() > longName.size();
-        if (hasValue) value = arg.substr(longName.size() + 1);
-      } else if (o.shortName && arg[0] == '-' && arg[1] == o.shortName) {
-        spec = &o;
-        hasValue = arg.size() > 2;
-        if (hasValue) value = arg.substr(2);
-      }
-      if (spec) break;
-    }
-    if (!spec) return fail("unknown option '" + arg + "'");
-    if (spec->takesValue && !hasValue) {
-      if (i + 1 >= args.size()) return fail("option '" + arg + "' needs a value");
-      value = args[++i];
-    } else if (!spec->takesValue && hasValue) {
-      return fail("option '" + std::string(spec->longName) + "' takes no value");
-    }
-    switch (spec->shortName ? spec->shortName : spec->longName[2]) {
-      case 'l':
-        if (value.empty()) return fail("the port's name is empty");
-        c.port = value;
-        break;
-      case 'b':
-        c.speed = numberIn(value, {1200, 2400, 4800, 9600});
-        if (c.speed < 0)
-          return fail("the calculator talks at 1200, 2400, 4800 or 9600 bps, not '" + value +
-                      "'");
-        break;
-      case 'c':
-        c.checksum = numberIn(value, {1, 2, 3});
-        if (c.checksum < 0) return fail("the checksum type is 1, 2 or 3, not '" + value + "'");
-        break;
-      case 'a':
-        c.asName = value;
-        sawAs = true;
-        break;
-      case 'o':
-        if (value.empty()) return fail("the output folder's name is empty");
-        c.outputDir = value;
-        sawOutput = true;
-        break;
-      case 'f': c.force = true; break;
-      case 'p': c.print = true; break;
-      case 'h': help = true; break;
-      case 'v': version = true; break;
-    }
+    r.parsed.error = takeArgument(r, args, i);
+    if (!r.parsed.error.empty()) return r.parsed;
   }
-  if (help || version) {
-    c.verb = help ? Verb::Help : Verb::Version;
-    return parsed;
-  }
-  if (verb.empty()) return fail("send or get what? Try 'hp48link --help'");
-  c.verb = verb == "send" ? Verb::Send : Verb::Get;
-  if (c.operands.empty())
-    return fail(c.verb == Verb::Send ? "send which file?" : "get which variable?");
-  if (c.verb == Verb::Send && (sawOutput || c.force || c.print))
-    return fail("-o, --force and --print go with get, not send");
-  if (c.verb == Verb::Get && sawAs) return fail("--as goes with send, not get");
-  if (sawAs && c.operands.size() != 1) return fail("--as names one file, not several");
-  if (c.print && c.operands.size() != 1) return fail("--print prints one listing at a time");
-  return parsed;
+  r.parsed.error = finish(r);
+  return r.parsed;
 }
 
 }  // namespace calculator_link

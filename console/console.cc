@@ -154,6 +154,16 @@ void lineFeed() {
   }
 }
 
+// Puts a cell that shows a glyph at the cursor and moves the cursor on.
+void putCell(const Cell& cell) {
+  ConsoleState& s = module.state;
+  s.cells[s.cursorY - 1][s.cursorX - 1] = cell;
+  if (++s.cursorX > s.window.right) {
+    s.cursorX = s.window.left;
+    lineFeed();
+  }
+}
+
 void putByte(uint8_t byte) {
   ConsoleState& s = module.state;
   switch (byte) {
@@ -170,11 +180,7 @@ void putByte(uint8_t byte) {
       s.cursorX = s.window.left;
       return;
     default:
-      s.cells[s.cursorY - 1][s.cursorX - 1] = Cell{byte, s.attr, true};
-      if (++s.cursorX > s.window.right) {
-        s.cursorX = s.window.left;
-        lineFeed();
-      }
+      putCell(Cell{byte, s.attr, true});
   }
 }
 
@@ -332,6 +338,11 @@ void writeField(char c, int width) { writeField(std::string_view(&c, 1), width);
 
 void writeText(std::string_view utf8, int width) { writeField(utf8ToCp437(utf8), width); }
 
+void writeCharacter(char32_t character, char32_t mark) {
+  checkBreak();
+  putCell(Cell{0, module.state.attr, true, character, mark});
+}
+
 void writeLineEnd() {
   checkBreak();
   putByte(13);
@@ -376,6 +387,12 @@ uint8_t getKey() {
   uint8_t code = static_cast<uint8_t>(module.codes.front());
   module.codes.erase(0, 1);
   return code;
+}
+
+void setTypedCharacters(const TypedCharacterSet* set) {
+  std::string fresh;
+  setTypedCharacterSet(module.decoder, set, fresh);
+  takeCodes(fresh);
 }
 
 void setForeground(int colour) {

@@ -1,5 +1,5 @@
-// The text console both programs talk through: an 80 x 25 screen of code page 437 characters with
-// DOS attributes, a window with a window-relative cursor, wrapping and scrolling output, line input,
+// The text console both programs talk through: an 80 x 25 screen of code page 437 characters (and,
+// cell by cell, characters of another set, such as the calculator's) with DOS attributes, a window with a window-relative cursor, wrapping and scrolling output, line input,
 // keys with PC scan codes, and the speaker. The state is plain data (ConsoleState); a terminal
 // driver keeps the controlling terminal showing exactly that state.
 #pragma once
@@ -31,6 +31,18 @@ constexpr uint8_t kKeyExtended = 0;  // a key without a character code: its scan
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEscape = 27;
+// The scan code after a 0 for a typed character that the typed character set lacks (no PC key
+// has this code); only with a set of setTypedCharacters.
+constexpr uint8_t kScanNoCode = 255;
+
+// A character set that typed characters are taken in instead of code page 437.
+struct TypedCharacterSet {
+  // The code of `character` followed by the combining mark `mark` (0: none); -1 if the set lacks it.
+  int (*codeOf)(char32_t character, char32_t mark);
+  // Whether some code is `character` with a combining mark after it: only then is the character
+  // held back for a moment, for the mark that may follow it.
+  bool (*takesMark)(char32_t character);
+};
 
 // The keys without a character code, in the order of kScanCodes.
 enum class Key : uint8_t {
@@ -77,9 +89,12 @@ constexpr const ScanCodes& scanCodes(Key key) { return kScanCodes[static_cast<si
 constexpr uint8_t scanCode(Key key) { return scanCodes(key).plain; }
 
 struct Cell {
-  uint8_t ch = ' ';  // code page 437
+  uint8_t ch = ' ';  // code page 437, where `unicode` is 0; 0 where it is set
   Attribute attr = kDefaultAttribute;
   bool written = false;  // false until the program writes the cell: the terminal keeps its own
+  // A character of another set than code page 437 (the calculator's), in Unicode; 0: `ch` shows.
+  char32_t unicode = 0;
+  char32_t mark = 0;  // a combining mark drawn on `unicode` (x̄ is x and U+0304), or 0
 };
 
 struct Window {
@@ -126,6 +141,10 @@ void writeField(char c, int width = 0);
 // written as writeField writes its code page 437 form (utf8ToCp437): one cell a character.
 void writeText(std::string_view utf8, int width = 0);
 void writeLineEnd();
+// One character of another set than code page 437 at the cursor, given in Unicode with the
+// combining mark drawn on it (0: none), as writeField writes a byte that shows a glyph. It must
+// take one column on a terminal and be no control character.
+void writeCharacter(char32_t character, char32_t mark = 0);
 
 // A line edited by the user: characters 32-255 echoed (126 at most), Backspace erases the last,
 // Esc all, Enter ends it and echoes a line end. Returns the first `capacity` characters.
@@ -133,6 +152,11 @@ std::string readLine(int capacity);
 
 bool keyAvailable();  // a key or a pending scan code waits; consumes nothing
 uint8_t getKey();     // 1-255, or 0 and then the scan code at the next call; no echo
+
+// The codes getKey gives for the characters typed from now on: those of `set`, where a character
+// the set lacks comes as 0 and kScanNoCode; null (the start): those of code page 437, where such a
+// character gives nothing. Alt with decimal digits gives the number's code either way.
+void setTypedCharacters(const TypedCharacterSet* set);
 
 void setForeground(int colour);  // colour mod 16, blink exactly when colour >= 16
 void restoreColors();            // back to the start-up attribute

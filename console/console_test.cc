@@ -75,6 +75,39 @@ TEST(ConsoleOutput, ScrolledInRowIsBlankInTheCurrentAttribute) {
   EXPECT_FALSE(state().cells[18][0].written);  // above the window: untouched
 }
 
+// A character of another set takes its cell as a byte does: it wraps and scrolls with the window,
+// in the current attribute, and a byte written over it is a code page 437 cell again.
+TEST(ConsoleOutput, ACharacterOfAnotherSetTakesItsCellAsAByteDoes) {
+  console::setUpDetached();
+  console::setWindow(11, 3, 14, 4);
+  console::setForeground(14);
+  console::writeField("ab");
+  console::writeCharacter(U'π');
+  console::writeCharacter(U'x', U'\u0304');
+  console::writeCharacter(U'θ');
+  EXPECT_EQ(console::cursorColumn(), 2);
+  EXPECT_EQ(console::cursorRow(), 2);
+  const console::Cell& pi = state().cells[2][12];
+  EXPECT_EQ(pi.unicode, U'π');
+  EXPECT_EQ(pi.mark, 0u);
+  EXPECT_EQ(pi.attr, 14);
+  EXPECT_TRUE(pi.written);
+  EXPECT_EQ(state().cells[2][13].unicode, U'x');
+  EXPECT_EQ(state().cells[2][13].mark, U'\u0304');
+  EXPECT_EQ(state().cells[3][10].unicode, U'θ');
+
+  console::moveCursor(3, 1);
+  console::writeField('c');
+  EXPECT_EQ(state().cells[2][12].unicode, 0u);
+  EXPECT_EQ(state().cells[2][12].ch, 'c');
+  console::moveCursor(4, 2);
+  console::writeCharacter(U'∞');  // the last cell: the window scrolls, θ with it
+  EXPECT_EQ(state().cells[2][10].unicode, U'θ');
+  EXPECT_EQ(state().cells[2][13].unicode, U'∞');
+  EXPECT_EQ(state().cells[3][10].unicode, 0u);
+  EXPECT_EQ(state().cells[3][10].ch, ' ');
+}
+
 TEST(ConsoleOutput, WriteFieldPadsOnTheLeft) {
   const struct {
     std::string text;
@@ -232,6 +265,35 @@ TEST(ConsoleKeys, ExtendedKeysGiveZeroThenTheScanCode) {
       EXPECT_TRUE(console::keyAvailable());
       EXPECT_EQ(console::getKey(), code) << testing::PrintToString(c.bytes);
     }
+    EXPECT_FALSE(console::keyAvailable());
+  }
+}
+
+// A set of the test's own: A and B are 200 and 201, x with a combining macron 202.
+int testCode(char32_t character, char32_t mark) {
+  if (mark != 0) return character == U'x' && mark == U'\u0304' ? 202 : -1;
+  return character == U'A' || character == U'B' ? 200 + static_cast<int>(character - U'A') : -1;
+}
+bool testTakesMark(char32_t character) { return character == U'x'; }
+constexpr console::TypedCharacterSet kTestSet{testCode, testTakesMark};
+
+// With a typed set, getKey gives its codes, and a character it lacks as 0 and the scan code 255;
+// without one, code page 437's.
+TEST(ConsoleKeys, TypedCharactersTakeTheirCodesInTheSetGiven) {
+  const struct {
+    const console::TypedCharacterSet* set;
+    std::string typed;
+    std::vector<int> codes;
+  } cases[] = {
+      {&kTestSet, "ABx\u0304", {200, 201, 202}},
+      {&kTestSet, "ü\r", {0, 255, 13}},
+      {&kTestSet, "\x1b" "1\x1b" "2\x1b" "9", {129}},
+      {nullptr, "ABü€\r", {'A', 'B', 129, 13}},
+  };
+  for (const auto& c : cases) {
+    console::setUpDetached(c.typed);
+    console::setTypedCharacters(c.set);
+    for (int code : c.codes) EXPECT_EQ(console::getKey(), code) << testing::PrintToString(c.typed);
     EXPECT_FALSE(console::keyAvailable());
   }
 }

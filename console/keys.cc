@@ -46,19 +46,62 @@ void flushAltCode(KeyDecoder& d, std::string& codes) {
   d.altValue = 0;
 }
 
-// Every key ends an Alt composition: its code comes first.
-void deliver(KeyDecoder& d, std::string& codes, uint8_t code) {
+// A code of the typed set; one it lacks (-1) comes as a key of its own, so that it can be refused.
+void appendTypedCode(std::string& codes, int code) {
+  if (code > 0) {
+    codes += static_cast<char>(code);
+  } else {
+    codes += static_cast<char>(kKeyExtended);
+    codes += static_cast<char>(kScanNoCode);
+  }
+}
+
+// The held character counts alone: no combining mark came for it.
+void flushHeld(KeyDecoder& d, std::string& codes) {
+  if (d.held == 0) return;
+  const char32_t held = d.held;
+  d.held = 0;
+  appendTypedCode(codes, d.typed->codeOf(held, 0));
+}
+
+// Every key ends an Alt composition and a character's wait for its mark: theirs come first.
+void flushComposed(KeyDecoder& d, std::string& codes) {
+  flushHeld(d, codes);
   flushAltCode(d, codes);
+}
+
+void deliver(KeyDecoder& d, std::string& codes, uint8_t code) {
+  flushComposed(d, codes);
   codes += static_cast<char>(code);
 }
 
 void deliverScan(KeyDecoder& d, std::string& codes, uint8_t scan) {
-  flushAltCode(d, codes);
+  flushComposed(d, codes);
   codes += static_cast<char>(kKeyExtended);
   codes += static_cast<char>(scan);
 }
 
+// A character in the typed set: with the held one, the code of the two when this is its mark;
+// held itself while a mark may still follow; otherwise its code.
+void deliverTyped(KeyDecoder& d, std::string& codes, char32_t ch) {
+  if (d.held != 0) {
+    const int marked = d.typed->codeOf(d.held, ch);
+    if (marked > 0) {
+      d.held = 0;
+      codes += static_cast<char>(marked);
+      return;
+    }
+  }
+  flushComposed(d, codes);
+  if (d.typed->takesMark(ch)) {
+    d.held = ch;
+  } else {
+    appendTypedCode(codes, d.typed->codeOf(ch, 0));
+  }
+}
+
 void addAltDigit(KeyDecoder& d, std::string& codes, int digit) {
+  flushHeld(d, codes);
   d.altValue = d.altValue * 10 + digit;
   if (++d.altDigits == 3) flushAltCode(d, codes);
 }
@@ -232,11 +275,15 @@ void deliverUnicode(KeyDecoder& d, std::string& codes, char32_t ch) {
     deliver(d, codes, static_cast<uint8_t>(ch));
     return;
   }
+  if (d.typed != nullptr) {
+    deliverTyped(d, codes, ch);
+    return;
+  }
   const int code = unicodeToCp437(ch);
   if (code > 0) {
     deliver(d, codes, static_cast<uint8_t>(code));
   } else {
-    flushAltCode(d, codes);  // a key came, though one with no code
+    flushComposed(d, codes);  // a key came, though one with no code
   }
 }
 
@@ -298,6 +345,8 @@ void groundByte(KeyDecoder& d, uint8_t byte, std::string& codes) {
     deliver(d, codes, kKeyBackspace);
   } else if (byte == 8 || byte == 0x7F) {
     deliver(d, codes, 127);  // Ctrl+Backspace
+  } else if (byte >= 0x20 && byte < 0x80 && d.typed != nullptr) {
+    deliverTyped(d, codes, byte);
   } else if (byte < 0x80) {
     deliver(d, codes, byte);
   } else if (byte >= 0xC2 && byte <= 0xF4) {
@@ -474,6 +523,11 @@ void resetKeyDecoder(KeyDecoder& decoder, bool linuxConsole) {
   decoder.linuxConsole = linuxConsole;
 }
 
+void setTypedCharacterSet(KeyDecoder& decoder, const TypedCharacterSet* set, std::string& codes) {
+  flushHeld(decoder, codes);
+  decoder.typed = set;
+}
+
 void feedKeyBytes(KeyDecoder& decoder, std::string_view bytes, std::string& codes) {
   for (char c : bytes) {
     while (!step(decoder, static_cast<uint8_t>(c), codes)) {
@@ -483,6 +537,7 @@ void feedKeyBytes(KeyDecoder& decoder, std::string_view bytes, std::string& code
 
 int keyWaitTimeoutMs(const KeyDecoder& decoder) {
   if (decoder.phase != KeyPhase::ground) return kEscapeTimeoutMs;
+  if (decoder.held != 0) return kMarkTimeoutMs;
   if (decoder.altDigits > 0) return kAltComposeTimeoutMs;
   return -1;
 }
@@ -491,7 +546,7 @@ void expireKeyWait(KeyDecoder& decoder, std::string& codes) {
   KeyDecoder& d = decoder;
   switch (d.phase) {
     case KeyPhase::ground:
-      flushAltCode(d, codes);
+      flushComposed(d, codes);
       break;
     case KeyPhase::escape:
       deliver(d, codes, kKeyEscape);
@@ -517,6 +572,7 @@ void expireKeyWait(KeyDecoder& decoder, std::string& codes) {
     case KeyPhase::utf8:
       break;  // a sequence cut short: dropped
   }
+  flushHeld(d, codes);  // a character before a sequence cut short
   endSequence(d);
 }
 

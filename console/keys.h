@@ -4,14 +4,17 @@
 //
 // Every code 1-255 can be typed: printable ASCII as it is; Ctrl with a letter 1-26, Ctrl with
 // \ ] ^ _ 28-31, Tab 9, Enter 13, Escape 27; Backspace 8 (the terminal's erase byte, usually 127)
-// and Ctrl+Backspace 127 (then byte 8); a character of code page 437 typed as UTF-8 (ü 129, ò 149); and
-// any code at all with Alt and its decimal digits, as with Alt and the keypad on a PC.
+// and Ctrl+Backspace 127 (then byte 8); a character of code page 437 typed as UTF-8 (ü 129, ò 149),
+// or of the typed character set that replaces it (the calculator's: π 135, ü 252); and any code at
+// all with Alt and its decimal digits, as with Alt and the keypad on a PC.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/console.h"
 
 namespace console {
 
@@ -47,14 +50,23 @@ struct KeyDecoder {
   // dropped from the keys; 0 while none came.
   int reportedRow = 0;
   int reportedColumn = 0;
+  const TypedCharacterSet* typed = nullptr;  // the set typed characters are taken in; null: 437
+  char32_t held = 0;  // with a typed set: a character typed that a combining mark may still follow
 };
 
 // The longest wait for the rest of a sequence before a lone Escape counts as Escape.
 constexpr int kEscapeTimeoutMs = 40;
 // The wait after an Alt digit before the composed code is delivered.
 constexpr int kAltComposeTimeoutMs = 500;
+// The wait for a combining mark after a character that may take one (a terminal sends the two
+// together), before the character counts alone.
+constexpr int kMarkTimeoutMs = 40;
 
 void resetKeyDecoder(KeyDecoder& decoder, bool linuxConsole);
+
+// Takes the characters typed from now on in `set` (null: code page 437); a character held for its
+// mark is delivered first, in the set it was typed in.
+void setTypedCharacterSet(KeyDecoder& decoder, const TypedCharacterSet* set, std::string& codes);
 
 // Feeds bytes from the terminal; appends the codes of every complete key to `codes`. A key's
 // 0 and scan code always come in the same call.
@@ -64,7 +76,8 @@ void feedKeyBytes(KeyDecoder& decoder, std::string_view bytes, std::string& code
 int keyWaitTimeoutMs(const KeyDecoder& decoder);
 
 // No byte came within keyWaitTimeoutMs: a pending lone Escape becomes 27, pending Alt digits
-// deliver their code, an unfinished sequence is dropped or delivered as what it can be.
+// deliver their code, a held character its own, an unfinished sequence is dropped or delivered as
+// what it can be.
 void expireKeyWait(KeyDecoder& decoder, std::string& codes);
 
 }  // namespace console

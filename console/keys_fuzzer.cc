@@ -1,6 +1,6 @@
-// Random terminal byte streams, split at random points with waits running out in between: the
-// decoder never crashes or hangs, stays small, decodes the same however the bytes are split, and
-// gives only valid key codes.
+// Random terminal byte streams, split at random points with waits running out in between, in code
+// page 437 or the calculator's set: the decoder never crashes or hangs, stays small, decodes the
+// same however the bytes are split, and gives only valid key codes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "listing/calculator_characters.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ constexpr int kPcScanCodes[][2] = {
     {165, 166},  // Alt+Tab, Alt+keypad Enter
 };
 
+constexpr console::TypedCharacterSet kCalculator{listing::calculatorCode, listing::takesMark};
+
 bool isPcScanCode(uint8_t code) {
   for (const auto& range : kPcScanCodes) {
     if (code >= range[0] && code <= range[1]) return true;
@@ -43,7 +46,7 @@ bool isPcScanCode(uint8_t code) {
 // Pieces of key sequences that random bytes seldom hit, mixed into the stream to reach deep.
 constexpr std::string_view kFragments[] = {
     "\x1b", "\x1b[", "\x1bO", "\x1b]", "\x1bP", "\x1b\\", "\x1b[[", ";", "~", "$", "^", "@", "R",
-    "\x07", "\xc3\xbc",
+    "\x07", "\xc3\xbc", "x", "\xcc\x84", "\xcc\x85", "\xcf\x80", "\xe2\x82\xac",
 };
 
 // A stretch of stream: raw bytes, fragments and parameter numbers, as the input chooses.
@@ -67,11 +70,14 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// The codes of one call: each 1-255, or 0 and a scan code, never a 0 without its scan code.
-void checkCodes(const std::string& codes) {
+// The codes of one call: each 1-255, or 0 and a scan code (with a typed set, the one of a
+// character it lacks too), never a 0 without its scan code.
+void checkCodes(const console::KeyDecoder& d, const std::string& codes) {
   for (size_t i = 0; i < codes.size(); ++i) {
     if (codes[i] != '\0') continue;
-    check(i + 1 < codes.size() && isPcScanCode(static_cast<uint8_t>(codes[i + 1])));
+    check(i + 1 < codes.size());
+    const auto scan = static_cast<uint8_t>(codes[i + 1]);
+    check(isPcScanCode(scan) || (d.typed != nullptr && scan == console::kScanNoCode));
     ++i;
   }
 }
@@ -80,13 +86,15 @@ void checkBounded(const console::KeyDecoder& d) {
   check(d.pending.size() <= console::kMaxSequenceBytes);
   check(d.altDigits >= 0 && d.altDigits < 3);
   const int wait = console::keyWaitTimeoutMs(d);
-  check(wait == -1 || wait == console::kEscapeTimeoutMs || wait == console::kAltComposeTimeoutMs);
+  check(wait == -1 || wait == console::kEscapeTimeoutMs || wait == console::kAltComposeTimeoutMs ||
+        wait == console::kMarkTimeoutMs);
+  check(d.held == 0 || d.altDigits == 0);  // a held character and Alt digits never wait together
 }
 
 void feed(console::KeyDecoder& d, std::string_view bytes, std::string& all) {
   std::string codes;
   console::feedKeyBytes(d, bytes, codes);
-  checkCodes(codes);
+  checkCodes(d, codes);
   checkBounded(d);
   all += codes;
 }
@@ -94,7 +102,7 @@ void feed(console::KeyDecoder& d, std::string_view bytes, std::string& all) {
 void expire(console::KeyDecoder& d, std::string& all) {
   std::string codes;
   console::expireKeyWait(d, codes);
-  checkCodes(codes);
+  checkCodes(d, codes);
   checkBounded(d);
   // One wait ends any sequence; a second one any Alt composition.
   check(d.phase == console::KeyPhase::ground);
@@ -113,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   split.eraseByte = whole.eraseByte = input.ConsumeBool() ? 8 : 127;
   std::string splitCodes;
   std::string wholeCodes;
+  if (input.ConsumeBool()) {
+    console::setTypedCharacterSet(split, &kCalculator, splitCodes);
+    console::setTypedCharacterSet(whole, &kCalculator, wholeCodes);
+  }
   while (input.remaining_bytes() > 0) {
     const std::string segment = nextSegment(input);
     std::string_view rest = segment;
@@ -132,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // At the end of input the waits run out: nothing stays pending.
   expire(whole, wholeCodes);
   expire(whole, wholeCodes);
-  check(console::keyWaitTimeoutMs(whole) == -1 && whole.pending.empty());
+  check(console::keyWaitTimeoutMs(whole) == -1 && whole.pending.empty() && whole.held == 0);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "console/keys.h"
 
 #include "console/cp437.h"
+#include "listing/calculator_characters.h"
 
 #include <gtest/gtest.h>
 
@@ -201,11 +202,54 @@ const std::vector<Row>& rows() {
   return table;
 }
 
+// The calculator's character set, as lcdpage's box takes typed characters in.
+constexpr console::TypedCharacterSet kCalculator{listing::calculatorCode, listing::takesMark};
+
+// Characters typed in the calculator's set: its codes (π 135, ü 252), x̄ as x and a combining
+// macron (or overline) that comes with it, and a character it lacks as a key of its own (0, 255).
+const std::vector<Row>& calculatorRows() {
+  const std::string noCode = scan(255);
+  static const std::vector<Row> table = {
+      {"printable ASCII", {"Az 9~\\"}, "Az 9~\\"},
+      {"the double quote", {"\""}, "\""},
+      {"pi", {"π"}, code(135)},
+      {"program brackets", {"«»"}, code(171) + code(187)},
+      {"right arrow", {"→"}, code(141)},
+      {"e acute", {"é"}, code(233)},
+      {"u umlaut", {"ü"}, code(252)},
+      {"o grave", {"ò"}, code(242)},
+      {"theta", {"θ"}, code(149)},
+      {"grey box", {"▒"}, code(127)},
+      {"look-alikes", {"≪∆“"}, code(171) + code(155) + "\""},
+      {"x bar", {"x\u0304"}, code(129)},
+      {"x with an overline", {"x\u0305"}, code(129)},
+      {"x alone, then the wait", {"x", ""}, "x"},
+      {"x, then the mark after the wait", {"x", "\u0304"}, "x" + noCode},
+      {"x, then y", {"xy"}, "xy"},
+      {"x twice, then the mark", {"xx\u0304"}, "x" + code(129)},
+      {"x with another mark", {"x\u0301"}, "x" + noCode},
+      {"x, then Up", {"x\x1b[A"}, "x" + scan(72)},
+      {"x, then Enter", {"x\r"}, "x\r"},
+      {"x, then Escape", {"x\x1b", ""}, "x\x1b"},
+      {"x, then Alt+129", {"x\x1b" "1\x1b" "2\x1b" "9"}, "x" + code(129)},
+      {"x, then UTF-8 cut by the wait", {"x\xcc", ""}, "x"},
+      {"a character the calculator lacks", {"a€b"}, "a" + noCode + "b"},
+      {"a mark alone", {"\u0304"}, noCode},
+      {"Alt+149", {"\x1b" "1\x1b" "4\x1b" "9"}, code(149)},
+      {"Alt+65, then x", {"\x1b" "6\x1b" "5x", ""}, "Ax"},
+      {"Ctrl+Backspace", {"\x08"}, "\x7f"},
+      {"C1 control", {"\u0087"}, code(135)},
+      {"Linux console Alt-keypad code", {"\u00fc"}, code(252), true},
+  };
+  return table;
+}
+
 // Feeds each group of pieces; the wait runs out between groups.
 std::string decode(const Row& row, const std::vector<std::vector<std::string>>& groups,
-                   KeyDecoder& decoder) {
+                   KeyDecoder& decoder, const console::TypedCharacterSet* typed) {
   console::resetKeyDecoder(decoder, row.linuxConsole);
   std::string codes;
+  console::setTypedCharacterSet(decoder, typed, codes);
   for (size_t g = 0; g < groups.size(); ++g) {
     for (const std::string& piece : groups[g]) console::feedKeyBytes(decoder, piece, codes);
     if (g + 1 < groups.size()) {
@@ -220,19 +264,20 @@ std::string decode(const Row& row, const std::vector<std::vector<std::string>>& 
   return codes;
 }
 
-TEST(KeyDecoder, SequencesWholeSplitAtEveryByteAndByteByByte) {
-  for (const Row& row : rows()) {
+// Each row decoded whole, split at every byte and byte by byte.
+void expectDecodes(const std::vector<Row>& table, const console::TypedCharacterSet* typed) {
+  for (const Row& row : table) {
     KeyDecoder decoder;
     std::vector<std::vector<std::string>> whole;
     for (const std::string& part : row.parts) whole.push_back({part});
-    EXPECT_EQ(numbers(decode(row, whole, decoder)), numbers(row.codes)) << row.name;
+    EXPECT_EQ(numbers(decode(row, whole, decoder, typed)), numbers(row.codes)) << row.name;
 
     for (size_t p = 0; p < row.parts.size(); ++p) {
       const std::string& part = row.parts[p];
       for (size_t at = 1; at < part.size(); ++at) {
         auto split = whole;
         split[p] = {part.substr(0, at), part.substr(at)};
-        EXPECT_EQ(numbers(decode(row, split, decoder)), numbers(row.codes))
+        EXPECT_EQ(numbers(decode(row, split, decoder, typed)), numbers(row.codes))
             << row.name << ", split after byte " << at;
       }
     }
@@ -242,8 +287,15 @@ TEST(KeyDecoder, SequencesWholeSplitAtEveryByteAndByteByByte) {
       bytes[p].clear();
       for (char c : row.parts[p]) bytes[p].push_back(std::string(1, c));
     }
-    EXPECT_EQ(numbers(decode(row, bytes, decoder)), numbers(row.codes)) << row.name << ", byte by byte";
+    EXPECT_EQ(numbers(decode(row, bytes, decoder, typed)), numbers(row.codes))
+        << row.name << ", byte by byte";
   }
+}
+
+TEST(KeyDecoder, SequencesWholeSplitAtEveryByteAndByteByByte) { expectDecodes(rows(), nullptr); }
+
+TEST(KeyDecoder, CharactersTypedInTheCalculatorsSet) {
+  expectDecodes(calculatorRows(), &kCalculator);
 }
 
 // Every code 1-255 can be typed twice over: as its glyph in UTF-8, and with Alt and three digits.
@@ -261,6 +313,28 @@ TEST(KeyDecoder, EveryCodeCanBeTyped) {
       EXPECT_EQ(numbers(codes), numbers(code(value))) << "typed " << numbers(typed);
     }
   }
+}
+
+// Every code 32-255 of the calculator's set can be typed as the character the calculator shows
+// for it, and the set can be left again: code page 437 gives the codes once more.
+TEST(KeyDecoder, EveryCalculatorCodeCanBeTypedAsItsCharacter) {
+  KeyDecoder decoder;
+  console::resetKeyDecoder(decoder, false);
+  std::string codes;
+  console::setTypedCharacterSet(decoder, &kCalculator, codes);
+  for (int value = 32; value < 256; ++value) {
+    const std::string typed = listing::calculatorCharacterUtf8(static_cast<uint8_t>(value));
+    codes.clear();
+    console::feedKeyBytes(decoder, typed, codes);
+    if (console::keyWaitTimeoutMs(decoder) != -1) console::expireKeyWait(decoder, codes);
+    EXPECT_EQ(numbers(codes), numbers(code(value))) << "typed " << numbers(typed);
+  }
+  codes.clear();
+  console::feedKeyBytes(decoder, "x", codes);
+  console::setTypedCharacterSet(decoder, nullptr, codes);  // the held x goes first
+  console::feedKeyBytes(decoder, "üπ", codes);
+  EXPECT_EQ(numbers(codes), numbers("x" + code(129) + code(227)));
+  EXPECT_EQ(console::keyWaitTimeoutMs(decoder), -1);
 }
 
 TEST(KeyDecoder, BackspaceIsTheTerminalsEraseByte) {

@@ -1,6 +1,6 @@
 // The console drawn on an ANSI terminal's normal screen: where it stands there, and the bytes
-// (cursor moves, SGR attributes, scroll margins, glyphs in UTF-8) that bring the terminal from what
-// it shows to what the console is, as few as it can.
+// (cursor moves, SGR attributes, scroll margins, glyphs in UTF-8 whatever a cell's character set)
+// that bring the terminal from what it shows to what the console is, as few as it can.
 #include "console/render.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "os/text.h"
 
 namespace console {
 namespace {
@@ -133,12 +134,16 @@ void moveTo(Shown& shown, int row, int column, std::string& out) {
   shown.cursorColumn = column;
 }
 
-void glyph(uint8_t ch, std::string& out) { appendCp437AsUtf8(ch, out); }
+// The UTF-8 of a cell's character and its mark, which the terminal draws in the same cell.
+void glyph(const ShownCell& cell, std::string& out) {
+  os::appendUtf8(out, cell.ch);
+  if (cell.mark != 0) os::appendUtf8(out, cell.mark);
+}
 
 // Writes one cell at the cursor and follows the terminal's cursor.
 void drawCell(Shown& shown, const Placement& p, ShownCell& cell, ShownCell want, std::string& out) {
   setAttribute(shown, want.attr, out);
-  glyph(want.ch, out);
+  glyph(want, out);
   cell = want;
   cell.known = true;
   // At the terminal's last column the cursor waits to wrap: its place is not worth guessing.
@@ -151,14 +156,16 @@ void drawCell(Shown& shown, const Placement& p, ShownCell& cell, ShownCell want,
 // What a cell must show: false when the terminal may keep what it has.
 bool wanted(const Cell& cell, const ShownCell& shown, bool noColor, bool paintAll,
             ShownCell& want) {
-  if (cell.written) {
-    want = ShownCell{cell.ch, rendered(cell.attr, noColor), true};
+  if (cell.written && cell.unicode != 0) {
+    want = ShownCell{cell.unicode, cell.mark, rendered(cell.attr, noColor), true};
+  } else if (cell.written) {
+    want = ShownCell{cp437ToUnicode(cell.ch), 0, rendered(cell.attr, noColor), true};
   } else if (paintAll || shown.known) {
-    want = ShownCell{' ', kDefaultAttribute, true};
+    want = ShownCell{U' ', 0, kDefaultAttribute, true};
   } else {
     return false;
   }
-  return !shown.known || shown.ch != want.ch || shown.attr != want.attr;
+  return !shown.known || shown.ch != want.ch || shown.mark != want.mark || shown.attr != want.attr;
 }
 
 // Scrolls rows of the terminal as the console scrolled them, so they need not be drawn again.
@@ -192,7 +199,7 @@ void scrollRows(Shown& shown, const Scroll& scroll, const Placement& p, std::str
     for (int column = 1; column <= kColumns; ++column)
       shown.cells[row - 1][column - 1] = row + scroll.count <= bottom
                                              ? shown.cells[row + scroll.count - 1][column - 1]
-                                             : ShownCell{' ', kDefaultAttribute, true};
+                                             : ShownCell{U' ', 0, kDefaultAttribute, true};
 }
 
 // Bytes that rewrite known cells [from, to) of a row as they are, or -1 when that cannot be done
@@ -203,7 +210,7 @@ int rewriteCost(const Shown& shown, const ShownCell* row, int from, int to) {
     const ShownCell& cell = row[column - 1];
     if (!cell.known || !shown.sgrKnown || cell.attr != shown.sgr) return -1;
     std::string utf8;
-    glyph(cell.ch, utf8);
+    glyph(cell, utf8);
     cost += static_cast<int>(utf8.size());
   }
   return cost;
@@ -215,7 +222,7 @@ int rewriteCost(const Shown& shown, const ShownCell* row, int from, int to) {
 // keeps it): blinking blanks are written.
 bool erasesToTheEnd(const Shown& shown, const ConsoleState& state, const Placement& p,
                     bool noColor, bool paintAll, int row, int column, const ShownCell& blank) {
-  if (blank.ch != ' ' || (blank.attr & 0x80) || p.columns != p.termColumns) return false;
+  if (blank.ch != U' ' || blank.mark != 0 || (blank.attr & 0x80) || p.columns != p.termColumns) return false;
   int changed = 0;
   for (int rest = column; rest <= p.columns; ++rest) {
     const Cell& cell = state.cells[row - 1][rest - 1];
@@ -228,7 +235,7 @@ bool erasesToTheEnd(const Shown& shown, const ConsoleState& state, const Placeme
     } else {
       want = now;
     }
-    if (want.ch != ' ' || want.attr != blank.attr) return false;
+    if (want.ch != U' ' || want.mark != 0 || want.attr != blank.attr) return false;
   }
   return changed > 3;
 }

@@ -50,7 +50,8 @@ bool followCursor(Placement& placement, int consoleRow);
 
 // One cell as the terminal shows it, as far as the driver knows.
 struct ShownCell {
-  uint8_t ch = ' ';
+  char32_t ch = U' ';    // its character, in Unicode
+  char32_t mark = 0;     // a combining mark drawn on it, or 0
   Attribute attr = kDefaultAttribute;  // as rendered (without colours under NO_COLOR)
   bool known = false;                  // false: the terminal shows something of its own
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -137,9 +138,13 @@ struct Rig {
           }
           continue;
         }
-        if (want.ch >= 32 && want.ch != 127) {
+        if (want.unicode != 0) {
+          ASSERT_EQ(got.chars[0], want.unicode);
+          ASSERT_EQ(got.chars[1], want.mark);  // a mark in the cell, or none
+        } else if (want.ch >= 32 && want.ch != 127) {
           char32_t shownGlyph = got.chars[0] == 0 ? U' ' : got.chars[0];
           ASSERT_EQ(shownGlyph, oracleGlyph(want.ch));
+          ASSERT_EQ(got.chars[1], 0u);  // no mark left of a character drawn there before
         }
         int fg = noColor ? -1 : paletteForeground(want.attr & 0x0F);
         int bg = noColor ? -1 : paletteBackground((want.attr >> 4) & 7);
@@ -166,6 +171,45 @@ TEST(ConsoleRender, ShowsGlyphsAndColoursAsTheTerminalDraws) {
     if (byte != 127) console::writeField(static_cast<char>(byte));
   rig.update();
   rig.expectShowsState();
+}
+
+// Characters of another set than code page 437 (here some of the calculator's, x̄ with its
+// combining macron among them) show as themselves beside code page 437's, and each overwrite of a
+// cell, a mark added or taken away included, shows the new character alone.
+TEST(ConsoleRender, CharactersOfAnotherSetShowAsThemselves) {
+  Rig rig(80, 25, 1);
+  console::writeField("\xC9=");  // ╔ of code page 437
+  for (char32_t ch : {U'π', U'θ', U'▒', U'∡', U'≠', U'→', U'«', U'é'}) console::writeCharacter(ch);
+  console::writeCharacter(U'x', U'\u0304');
+  console::writeField("\xE3");  // π of code page 437
+  rig.update();
+  rig.expectShowsState();
+  EXPECT_EQ(rig.emulator.cell(3, 1).chars[0], U'π');
+  EXPECT_EQ(rig.emulator.cell(11, 1).chars[0], U'x');
+  EXPECT_EQ(rig.emulator.cell(11, 1).chars[1], U'\u0304');
+  EXPECT_EQ(rig.emulator.cell(12, 1).chars[0], U'π');
+  EXPECT_EQ(rig.emulator.cursor().col + 1, 13);
+
+  const struct {
+    const char* what;
+    char32_t character, mark;  // 0: a code page 437 blank
+  } overwrites[] = {
+      {"the mark taken away", U'x', 0},
+      {"the mark given back", U'x', U'\u0304'},
+      {"another mark", U'x', U'\u0305'},
+      {"a code page 437 blank", 0, 0},
+      {"a character again", U'θ', 0},
+  };
+  for (const auto& o : overwrites) {
+    SCOPED_TRACE(o.what);
+    console::moveCursor(11, 1);
+    if (o.character == 0)
+      console::writeField(' ');
+    else
+      console::writeCharacter(o.character, o.mark);
+    EXPECT_LE(rig.update(), 10u);
+    rig.expectShowsState();
+  }
 }
 
 TEST(ConsoleRender, BackgroundsComeFromTheStartAttribute) {
@@ -384,6 +428,15 @@ TEST(ConsoleRender, RandomWorkIsShownExactly) {
         case 3:
           if (random() % 4 == 0) console::clearWindow();
           break;
+        case 4: {
+          // Characters of another set, some with a combining mark, among code page 437's.
+          constexpr char32_t kOthers[] = {U'π', U'x', U'▒', U'θ', U'≠', U'A', U' '};
+          constexpr char32_t kMarks[] = {0, 0, U'\u0304', U'\u0305'};
+          for (int n = random() % 6; n > 0; --n)
+            console::writeCharacter(kOthers[random() % std::size(kOthers)],
+                                    kMarks[random() % std::size(kMarks)]);
+          break;
+        }
         default: {
           std::string text;
           for (int n = random() % 40; n > 0; --n) {

@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
   int input = STDIN_FILENO;
   if (argc == 7 && !listing::namesStandardInput(argv[6]) && data.job.problem.empty()) {
     data.inputName = argv[6];
-    input = listing::openListingPath(data.inputName);
+    input = listing::openListingPath(data.inputName, [&data] {
+      tell(cups_filter::LogLevel::Info,
+           "waiting for a program to write the listing into the FIFO " + data.inputName);
+    });
   }
   os::exitProgram(cups_filter::filterListing(input, STDOUT_FILENO, data));
 }

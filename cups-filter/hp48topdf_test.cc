@@ -1,17 +1,23 @@
 // hp48topdf run as CUPS runs a filter: its PDF, read back by pdftotext, shows pclpreview's text
 // view of hp48topcl's stream (qaxprint's job) for the same listing and options, on the job's or the
-// queue's paper; what it refuses, it refuses with an ERROR: line and exit code 1.
+// queue's paper; what it refuses, it refuses with an ERROR: line and exit code 1, as it fails a
+// listing that changes while it is read; a listing with nothing to print gives no page, and a FIFO
+// is waited for.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fifo_output.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
@@ -49,15 +55,21 @@ std::string wordsOf(const std::string& text) {
 
 class Hp48topdf : public ::testing::Test {
  protected:
-  e2e::DetachedResult run(const std::string& program, const std::vector<std::string>& args,
-                          const std::vector<std::string>& env = {},
-                          const std::string& stdinPath = "") {
+  e2e::RunOptions options(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}) {
     e2e::RunOptions o;
     o.argv = {program.find('/') == std::string::npos ? e2e::programPath(program) : program};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.cwd = dir_.string();
     o.env = {"TMPDIR=" + tmp_.string()};  // unless `env` gives another
     o.env.insert(o.env.end(), env.begin(), env.end());
+    return o;
+  }
+
+  e2e::DetachedResult run(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {},
+                          const std::string& stdinPath = "") {
+    e2e::RunOptions o = options(program, args, env);
     if (!stdinPath.empty()) o.stdinPath = stdinPath;
     return e2e::runWithoutTerminal(o, kLong);
   }
@@ -236,6 +248,84 @@ TEST_F(Hp48topdf, RefusesWithAnErrorLine) {
   EXPECT_EQ(big.exitCode, 1);
   EXPECT_TRUE(big.stderrText.starts_with("ERROR: hp48topdf: cannot write"))
       << big.stderrText;
+}
+
+// A listing with nothing to print uses no sheet, as in qaxprint: no PDF at all, one INFO line, the
+// exit code of a job done (CUPS's next filter takes an empty document as a job without pages).
+TEST_F(Hp48topdf, NoPageForAListingWithNothingToPrint) {
+  writeFile(dir_ / "BLANK.APP", " \r\n\t\r\n");
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "on standard input" : "in a file");
+    std::vector<std::string> args = {"7", "someone", "BLANK.APP", "1", "hp48-author"};
+    if (!piped) args.push_back("BLANK.APP");
+    e2e::DetachedResult r = run("hp48topdf", args, {}, piped ? (dir_ / "BLANK.APP").string() : "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(r.stderrText,
+              "INFO: hp48topdf: the document is empty: nothing to print, no sheet used\n");
+  }
+}
+
+// A FIFO given as the listing is waited for until a program writes into it, with an INFO line;
+// the pages are its writer's listing.
+TEST_F(Hp48topdf, AFifoWaitsForItsWriter) {
+  const std::string demo = fs::path(EXAMPLES_DIR) / "DEMO.APP";
+  ASSERT_EQ(filter("", demo).exitCode, 0);
+  const std::string fromFile = wordsOf(pdfText());
+  const fs::path fifo = dir_ / "listing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  e2e::Session waiting(options("hp48topdf", {"7", "someone", "DEMO.APP", "1", "", fifo.string()}));
+  const std::string note = "INFO: hp48topdf: waiting for a program to write the listing into the "
+                           "FIFO " + fifo.string() + "\n";
+  ASSERT_TRUE(waiting.waitUntil([&] { return waiting.stderrText() == note; }, kLong))
+      << waiting.stderrText();
+  // The filter holds the FIFO's other side: the open does not wait.
+  const std::string listing = readFile(demo);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, listing.data(), listing.size()), static_cast<ssize_t>(listing.size()));
+  ASSERT_EQ(close(writer), 0);
+  EXPECT_EQ(waiting.waitExit(kLong), 0) << waiting.stderrText();
+  writeFile(dir_ / "pdf.pdf", waiting.stdoutText());
+  EXPECT_EQ(wordsOf(pdfText()), fromFile);
+}
+
+// A listing that changes while the filter reads it, cut short, grown or written over in place,
+// fails the job with an ERROR line and exit code 1, however many pages have gone: never a part of
+// a listing printed as if it were all of it. The change comes once the PDF has begun, while the
+// FIFO of standard output holds the filter back.
+TEST_F(Hp48topdf, AListingThatChangesWhileItIsReadFailsTheJob) {
+  const std::string line = "\\<< 1 2 + \\>> " + std::string(60, 'x') + "\r\n";
+  std::string big = "/V BIG\r\n";
+  while (big.size() < (size_t{8} << 20)) big += line;
+  const fs::path listing = dir_ / "BIG.APP";
+  // Columns: the change, what it does to the file.
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"cut short", [&] { fs::resize_file(listing, 1000); }},
+      {"grown", [&] { std::ofstream(listing, std::ios::app) << line; }},
+      {"written over in place",
+       [&] {
+         const int fd = open(listing.c_str(), O_WRONLY | O_CLOEXEC);
+         EXPECT_EQ(pwrite(fd, "y", 1, 100), 1);
+         EXPECT_EQ(close(fd), 0);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    writeFile(listing, big);
+    // An hour back: any write gives the file another time of change.
+    fs::last_write_time(listing, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::remove(dir_ / "out.fifo");
+    const support::FifoRun r = support::runReadingOutput(
+        options("hp48topdf", {"7", "someone", "BIG.APP", "1", "", "BIG.APP"}), dir_ / "out.fifo",
+        change);
+    EXPECT_EQ(r.result.exitCode, 1);
+    EXPECT_TRUE(r.result.stderrText.starts_with(
+        "ERROR: hp48topdf: cannot read BIG.APP: it changed while it was read"))
+        << r.result.stderrText;
+    EXPECT_TRUE(r.output.starts_with("%PDF-"));
+    EXPECT_EQ(r.output.find("%%EOF"), std::string::npos);
+  }
 }
 
 // A listing in a file is read where it is, with no temporary file: a TMPDIR that is missing, closed

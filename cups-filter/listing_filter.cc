@@ -87,8 +87,14 @@ int filterListing(int inputFd, int outputFd, const FilterData& data) {
   if (fstat(outputFd, &output) == 0)
     listing::refuseListingAsOutput(input, output, data.outputName);
   const std::string refused = refusal(input);
-  if (refused.empty()) printListing(input, outputFd, data);
-  else data.log(LogLevel::Error, refused);
+  if (!refused.empty())
+    data.log(LogLevel::Error, refused);
+  else if (input.form.blank)
+    // qaxprint uses no sheet for it, and the queue gets no page: the job ends with no document.
+    data.log(LogLevel::Info, "the document " + std::string(listing::kNothingToPrint) +
+                                 ", no sheet used");
+  else
+    printListing(input, outputFd, data);
   // A listing kept in a temporary file is the filter's to close; the caller's descriptor is not.
   if (input.file.fd() != inputFd) listing::closeListing(input);
   return refused.empty() ? kFilterDone : kFilterFailed;

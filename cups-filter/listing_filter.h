@@ -34,12 +34,14 @@ constexpr int kFilterFailed = 1;
 
 // Reads the listing on `inputFd` (a file is read where it is, anything else is kept in a temporary
 // file first) and writes its pages as a PDF to `outputFd`, with INFO and WARNING lines of the job's
-// notes and its page count: kFilterDone. Options that cannot be followed, a binary calculator object
-// or a file of another format are refused with an ERROR line before anything is written:
-// kFilterFailed. What the listing core and the PDF writer cannot do with the descriptors, a failed
-// read or write, an input that is a folder, a device or past the largest listing, an output that is
-// the listing itself, ends the process with the fatal I/O error report, as os::fatalIoError says.
-// The descriptors stay open; the temporary file is closed.
+// notes and its page count: kFilterDone. A listing with nothing to print (blanks and line ends
+// only) writes nothing at all, with one INFO line: kFilterDone. Options that cannot be followed, a
+// binary calculator object or a file of another format are refused with an ERROR line before
+// anything is written: kFilterFailed. What the listing core and the PDF writer cannot do with the
+// descriptors, a failed read or write, an input that is a folder, a device or past the largest
+// listing, a listing that changes while it is read, an output that is the listing itself, ends
+// the process with the fatal I/O error report, as os::fatalIoError says. The descriptors stay
+// open; the temporary file is closed.
 int filterListing(int inputFd, int outputFd, const FilterData& data);
 
 }  // namespace cups_filter

@@ -120,6 +120,21 @@ TEST_F(ListingFilter, PrintsAListingWithItsNotes) {
   }
 }
 
+// A listing with nothing to print uses no sheet, as in qaxprint: the job ends with no PDF at all,
+// one INFO line saying why, and the status of a job done.
+TEST_F(ListingFilter, MakesNoPageOfAListingWithNothingToPrint) {
+  for (const Input how : {Input::File, Input::Pipe}) {
+    for (const std::string& listing : {std::string(), std::string(" \r\n\t\r\n\f\x1a")}) {
+      log_.clear();
+      EXPECT_EQ(filter(listing, how, "hp48-author"), cups_filter::kFilterDone);
+      EXPECT_EQ(log_, (std::vector<LogLine>{
+                          {LogLevel::Info,
+                           "the document is empty: nothing to print, no sheet used"}}));
+      EXPECT_EQ(readFile(pdfPath_), "");
+    }
+  }
+}
+
 // What is no job to print is refused with one ERROR line before a byte is written; options that
 // cannot be followed are refused before the listing is read.
 TEST_F(ListingFilter, RefusesWithAnErrorLine) {

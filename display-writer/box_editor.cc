@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "listing/calculator_characters.h"
 
 namespace display_writer {
 namespace {
@@ -16,10 +17,14 @@ constexpr char kBottomRight = static_cast<char>(188);
 constexpr char kHorizontal = static_cast<char>(205);
 constexpr char kVertical = static_cast<char>(186);
 
-// The double quote would end the calculator string, so it only sounds this tone.
+// The double quote would end the calculator string, so it only sounds this tone; so does a
+// character the calculator lacks.
 constexpr uint8_t kDoubleQuote = '"';
 constexpr int kRefusalHertz = 220;
 constexpr int kRefusalMs = 200;
+
+// Characters typed in the box are taken in the calculator's set (x̄ is x and a combining macron).
+constexpr console::TypedCharacterSet kCalculatorTyping{listing::calculatorCode, listing::takesMark};
 
 struct EditorState {
   DisplayGrid grid;  // what the box shows, cell for cell
@@ -37,10 +42,18 @@ void storeAtCursor(uint8_t code) {
   editor.grid[console::cursorRow() - 1][console::cursorColumn() - 1] = code;
 }
 
+void refuseKey() {
+  console::startTone(kRefusalHertz);
+  console::waitMs(kRefusalMs);
+  console::stopTone();
+}
+
+// The cell shows the code as the calculator shows it.
 void typeCharacter(uint8_t code) {
   bool lastCell = onLastColumn() && onBottomRow();
   storeAtCursor(code);
-  console::writeField(static_cast<char>(code));
+  const listing::CalculatorCharacter& shown = listing::calculatorCharacter(code);
+  console::writeCharacter(shown.character, shown.mark);
   // The window's eighth row catches the cursor after the last cell; it belongs back on that cell.
   if (lastCell) console::moveCursor(kGridColumns, kGridRows);
 }
@@ -85,6 +98,9 @@ void handleExtendedKey() {
     case console::scanCode(console::Key::up):
       if (!onTopRow()) console::moveCursor(column, row - 1);
       break;
+    case console::kScanNoCode:
+      refuseKey();
+      break;
     default:
       break;
   }
@@ -111,14 +127,14 @@ void drawBox(InstructionWriter instructions) {
                      editor.boxTop + kGridRows + 1);
 }
 
+void typeCalculatorCharacters() { console::setTypedCharacters(&kCalculatorTyping); }
+
 void editDisplay() {
   for (auto& row : editor.grid) row.fill(' ');
   uint8_t lastKey = console::getKey();
   while (lastKey != console::kKeyEscape) {
     if (lastKey == kDoubleQuote) {
-      console::startTone(kRefusalHertz);
-      console::waitMs(kRefusalMs);
-      console::stopTone();
+      refuseKey();
     } else if (lastKey >= 32) {
       typeCharacter(lastKey);
     } else if (lastKey == console::kKeyEnter) {

@@ -1,4 +1,4 @@
-// Tests of the display box editor: typing, cursor keys and the grid it fills.
+// Tests of the display box editor: typing, cursor keys, the grid it fills and what the box shows.
 #include "display-writer/box_editor.h"
 
 #include <string>
@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "listing/calculator_characters.h"
+#include "os/text.h"
 #include "tests/support/grid_fixture.h"
 
 namespace {
@@ -33,14 +36,34 @@ const std::string kToLastCell = times(kDown, 6) + times(kRight, 21);
 using display_writer::gridWith;
 using display_writer::Placement;
 
-uint8_t screenByte(int column, int row) {
-  return console::state().cells[row - 1][column - 1].ch;
-}
-
+// The screen's cells as UTF-8: a character of another set with its mark, or code page 437's glyph.
 std::string screenRow(int row, int fromColumn, int count) {
   std::string text;
-  for (int c = fromColumn; c < fromColumn + count; ++c) text += static_cast<char>(screenByte(c, row));
+  for (int c = fromColumn; c < fromColumn + count; ++c) {
+    const console::Cell& cell = console::state().cells[row - 1][c - 1];
+    if (cell.unicode == 0) {
+      console::appendCp437AsUtf8(cell.ch, text);
+      continue;
+    }
+    os::appendUtf8(text, cell.unicode);
+    if (cell.mark != 0) os::appendUtf8(text, cell.mark);
+  }
   return text;
+}
+
+const std::string kHorizontal = [] {
+  std::string line;
+  for (int i = 0; i < display_writer::kGridColumns; ++i) line += "═";
+  return line;
+}();
+
+// Runs the editor on the keys (Escape is added) in a box from row 2.
+void edit(const std::string& keys) {
+  console::setUpDetached(keys + kEscape);
+  display_writer::typeCalculatorCharacters();
+  console::clearWindow();
+  display_writer::drawBox(nullptr);
+  display_writer::editDisplay();
 }
 
 TEST(BoxEditor, KeysChangeTheGridAndMoveTheCursor) {
@@ -84,27 +107,58 @@ TEST(BoxEditor, KeysChangeTheGridAndMoveTheCursor) {
       {"Tab and control letters do nothing", "A\tB\x01\x1a", {{1, 1, "AB"}}, 3, 1},
       {"a function key does nothing", "A\x1bOP\x1b[15~B", {{1, 1, "AB"}}, 3, 1},
       {"Alt 1 4 9 stores 149", "\x1b" "1\x1b" "4\x1b" "9", {{1, 1, "\x95"}}, 2, 1},
-      {"a UTF-8 u umlaut stores 129, Ctrl+Backspace 127", "\xc3\xbc" + kCtrlBackspace,
-       {{1, 1, "\x81\x7f"}}, 3, 1},
+      {"a UTF-8 u umlaut stores 252, Ctrl+Backspace 127", "\xc3\xbc" + kCtrlBackspace,
+       {{1, 1, "\xfc\x7f"}}, 3, 1},
+      {"a character the calculator lacks is refused", "A€B", {{1, 1, "AB"}}, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    console::setUpDetached(c.keys + kEscape);
-    console::clearWindow();
-    display_writer::drawBox(nullptr);
-    display_writer::editDisplay();
+    edit(c.keys);
     EXPECT_EQ(display_writer::displayGrid(), gridWith(c.grid));
     EXPECT_EQ(console::cursorColumn(), c.column);
     EXPECT_EQ(console::cursorRow(), c.row);
-    // The box stands from row 2: its frame stays whole and its inside shows the grid.
-    EXPECT_EQ(screenRow(2, 1, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
-    EXPECT_EQ(screenRow(10, 1, 24), "\xC8" + std::string(22, '\xCD') + "\xBC");
+    // The box stands from row 2: its frame stays whole and its inside shows the grid, each code
+    // as the calculator's character.
+    EXPECT_EQ(screenRow(2, 1, 24), "╔" + kHorizontal + "╗");
+    EXPECT_EQ(screenRow(10, 1, 24), "╚" + kHorizontal + "╝");
     for (int row = 1; row <= display_writer::kGridRows; ++row) {
-      const auto& cells = display_writer::displayGrid()[row - 1];
-      EXPECT_EQ(screenRow(2 + row, 1, 24),
-                "\xBA" + std::string(cells.begin(), cells.end()) + "\xBA")
-          << "row " << row;
+      std::string inside;
+      for (uint8_t code : display_writer::displayGrid()[row - 1])
+        inside += listing::calculatorCharacterUtf8(code);
+      EXPECT_EQ(screenRow(2 + row, 1, 24), "║" + inside + "║") << "row " << row;
     }
+  }
+}
+
+// What is typed shows as the calculator shows it (the glyphs of HP's character table), and the
+// grid holds the calculator's codes; ASCII stays as typed.
+TEST(BoxEditor, TypedCharactersShowAsTheCalculatorShowsThem) {
+  struct Case {
+    const char* what;
+    std::string keys;   // Escape is added
+    std::string codes;  // row 1 of the grid from column 1
+    std::string shown;  // what the box's row 1 shows from its first cell
+  };
+  const std::string alt149 = "\x1b" "1\x1b" "4\x1b" "9";
+  const Case cases[] = {
+      {"ASCII", "Hi, 1+2=3 {x}", "Hi, 1+2=3 {x}", "Hi, 1+2=3 {x}"},
+      {"pi, program brackets, arrow, e acute", "π«»→é", "\x87\xab\xbb\x8d\xe9", "π«»→é"},
+      {"Alt 1 4 9 is theta, Alt 1 3 5 pi", alt149 + "\x1b" "1\x1b" "3\x1b" "5", "\x95\x87", "θπ"},
+      {"u umlaut, one half, blank, pi", "ü½ π", "\xfc\xbd \x87", "ü½ π"},
+      {"x bar typed, and by Alt 1 2 9", "x\u0304\x1b" "1\x1b" "2\x1b" "9", "\x81\x81",
+       "x\u0304x\u0304"},
+      {"look-alikes", "≪∆►", "\xab\x9b\x86", "«Δ▶"},
+      {"Ctrl+Backspace is the grey box", kCtrlBackspace, "\x7f", "▒"},
+      {"Alt 1 2 8 is the measured angle", "\x1b" "1\x1b" "2\x1b" "8", "\x80", "∡"},
+      {"refused: the euro, a lone mark, typographic quotes", "a€\u0304“”b", "ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit(c.keys);
+    EXPECT_EQ(display_writer::displayGrid(), gridWith({{1, 1, c.codes}}));
+    const int length = static_cast<int>(c.codes.size());
+    EXPECT_EQ(console::cursorColumn(), 1 + length);
+    EXPECT_EQ(screenRow(3, 2, length), c.shown);
   }
 }
 

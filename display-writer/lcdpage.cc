@@ -49,9 +49,9 @@ void showInstructions(int boxTop) {
       "Find the HP charachter codes 128-255. (p 696 in my",
       "manual) Now, hold down the alt key and type the char-",
       "acter's code that you want.  i.e. to get THETA, hold",
-      "down alt, type 149, release alt, the character doesn't",
-      "look like THETA to an IBM, but to the HP48sx, that's",
-      "THETA. When done, transfer with kermit (use defaults).",
+      "down alt, type 149, release alt. The box shows THETA",
+      "as the HP48sx will; its characters can be typed too.",
+      "When done, transfer with kermit (use defaults).",
       "To make these instructions dissapear, next time you",
       "run this, use \"lcdpage " + firstEight(flow.programName) + "\", or whatever.      =)",
   };
@@ -118,11 +118,16 @@ int main(int argc, char** argv) {
   // file whose name begins with "-" is written as ./-NAME.
   for (const std::string& p : commandLine.params)
     if (os::isHelpOption(p) || os::looksLikeOption(p, '-')) showUsage(commandLine.programPath);
-  console::clearWindow();
-  if (commandLine.params.size() == 1)
+  // Every key from the moment the name is known is the box's, keys typed ahead included.
+  if (commandLine.params.size() == 1) {
     flow.programName = commandLine.params[0].substr(0, kNameCapacity);
-  else
+    display_writer::typeCalculatorCharacters();
+    console::clearWindow();
+  } else {
+    console::clearWindow();
     askProgramName();
+    display_writer::typeCalculatorCharacters();
+  }
   display_writer::createProgramFile(flow.programName);
 
   console::writeField("Creating HP program ");

@@ -4,10 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <string_view>
-
 #include "console/console.h"
-#include "os/text.h"
+#include "listing/app_name.h"
 
 namespace listing_printer {
 namespace {
@@ -16,15 +14,10 @@ constexpr int kNamesPerRow = 4;
 constexpr int kNameWidth = 12;  // a DOS 8.3 name with its dot
 constexpr int kGapWidth = 5;
 
-bool hasAppExtension(std::string_view name) {
-  constexpr std::string_view kExtension = ".APP";
-  return name.size() > kExtension.size() && os::endsWithIgnoringCase(name, kExtension);
-}
-
 // What DOS's search for "*.APP" with the archive attribute finds: ordinary files only. A dot-file
 // is the hidden file of this system; directories, devices and FIFOs never match.
 bool isApplicationFile(int dirFd, const char* name) {
-  if (name[0] == '.' || !hasAppExtension(name)) return false;
+  if (name[0] == '.' || !listing::hasAppExtension(name)) return false;
   struct stat st;
   return fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }

@@ -10,6 +10,7 @@
 #include "listing-printer/file_list.h"
 #include "listing-printer/print_job.h"
 #include "listing-printer/printer_job.h"
+#include "listing/app_name.h"
 #include "listing/listing_file.h"
 #include "listing/listing_input.h"
 #include "os/cmdline.h"
@@ -134,10 +135,9 @@ bool listingOpens(const std::string& path) {
 // ".APP" appended once more: the name without its extension, when that finds the file. The name
 // then stands for the listing as if typed without it.
 void tryNameWithItsExtension() {
-  constexpr std::string_view kExtension = ".APP";
   const std::string& name = program.listingName;
-  if (name.size() <= kExtension.size() || !os::endsWithIgnoringCase(name, kExtension)) return;
-  std::string stem = name.substr(0, name.size() - kExtension.size());
+  if (!listing::hasAppExtension(name)) return;
+  std::string stem = listing::listingNameOf(name);
   if (stem.ends_with('/')) return;
   std::string path = listing::resolveListingPath(stem);
   if (!listingOpens(path)) return;

@@ -11,10 +11,10 @@
 #include "listing/listing_input.h"
 #include "listing/listing_job.h"
 #include "listing/listing_text.h"
+#include "listing/stream_file.h"
 #include "listing/stream_sink.h"
 #include "os/doserror.h"
 #include "os/fatal.h"
-#include "os/files.h"
 #include "os/program_options.h"
 #include "os/system.h"
 
@@ -73,6 +73,35 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
+// The stream's destination: standard output, or the file -o names.
+struct Output {
+  bool toStdout = true;    // standard output, not a file of -o
+  int fd = STDOUT_FILENO;  // where the stream is written
+  std::string name;        // its name in messages
+};
+
+// Opens the output, which may not be the listing itself.
+Output openOutput(const Options& options, const listing::Listing& input) {
+  Output out;
+  out.toStdout = options.output.empty() || options.output == "-";
+  out.name = out.toStdout ? "standard output" : options.output;
+  struct stat file;
+  if (out.toStdout ? fstat(STDOUT_FILENO, &file) == 0 : stat(options.output.c_str(), &file) == 0)
+    listing::refuseListingAsOutput(input, file, out.name);
+  if (!out.toStdout) out.fd = listing::createStreamFile(options.output);
+  return out;
+}
+
+// The job's bytes into the output, and what qaxprint shows on its screen after the listing.
+void writeStream(const Output& out, listing::Listing& input, const Options& options) {
+  listing::FileSink sink(out.fd, out.name);
+  const listing::TranslationReport report =
+      listing::writeListingJob(sink, input, options.settings);
+  sink.flush();
+  for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Written))
+    tell(note.words);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +109,8 @@ int main(int argc, char** argv) {
   // Standard output is the stream: errors go to standard error only.
   os::setDosReport(false);
   os::ignoreSigpipe();
+  // A file past the size limit is a failed write, whose way out removes a file the run made.
+  os::ignoreSigxfsz();
   const Options options = parseOptions(argc, argv);
   // Printer commands on a terminal only garble its screen; a pipe or a file is what was meant.
   if (options.output.empty() && isatty(STDOUT_FILENO))
@@ -88,25 +119,20 @@ int main(int argc, char** argv) {
   // A listing typed at the terminal is no listing a user would wait for without knowing.
   if ((options.input.empty() || options.input == "-") && isatty(STDIN_FILENO))
     std::fputs("hp48topcl: reading the listing from the terminal; end it with Ctrl-D\n", stderr);
-  listing::Listing input = listing::openListingInput(options.input);
+  // Nor is a FIFO that no program writes to yet.
+  listing::Listing input = listing::openListingInput(options.input, [&options] {
+    tell("waiting for a program to write the listing into the FIFO " + options.input);
+  });
   input.form = listing::examineListing(input.file);
   if (input.form.form == listing::TextForm::BinaryObject)
     os::fatalError(os::kInvalidData, input.name + " is " + std::string(listing::kBinaryObject) +
                                          " (" + std::string(listing::kBinaryObjectHint) + ")");
-  const bool toStdout = options.output.empty() || options.output == "-";
-  const std::string outputName = toStdout ? "standard output" : options.output;
-  struct stat outputFile;
-  if (toStdout ? fstat(STDOUT_FILENO, &outputFile) == 0
-               : stat(options.output.c_str(), &outputFile) == 0)
-    listing::refuseListingAsOutput(input, outputFile, outputName);
-  const int fd = toStdout ? STDOUT_FILENO : os::createFile(options.output.c_str());
-  listing::FileSink sink(fd, outputName);
-  const listing::TranslationReport report =
-      listing::writeListingJob(sink, input, options.settings);
-  sink.flush();
-  if (!toStdout) os::closeFile(fd, os::IoKind::Write, outputName);
-  // What qaxprint shows on its screen after the listing.
-  for (const listing::JobNote& note : listing::jobNotes(report, listing::JobOutput::Written))
-    tell(note.words);
+  const Output out = openOutput(options, input);
+  // qaxprint sends nothing for a listing with nothing to print: no sheet is used for it.
+  if (input.form.blank)
+    tell(input.name + " " + std::string(listing::kNothingToPrint) + ", no stream written");
+  else
+    writeStream(out, input, options);
+  if (!out.toStdout) listing::keepStreamFile(out.fd, out.name);
   os::exitProgram(0);
 }

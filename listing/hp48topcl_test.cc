@@ -1,6 +1,7 @@
 // hp48topcl as a user runs it: its stream is the job that qaxprint prints into a file standing in
 // for LPT1, without the probe's leading blank, for every listing of the project and each of
-// qaxprint's options; what it does with standard input, a binary object, and a signal.
+// qaxprint's options; what it does with standard input, a binary object, a listing with nothing to
+// print, a FIFO, a listing that changes while it is read, a failed write, and a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,14 +12,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fifo_output.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -69,12 +74,17 @@ class Hp48topcl : public ::testing::Test {
     return readFile(printer);
   }
 
-  e2e::DetachedResult run(std::vector<std::string> args, const std::string& stdinPath = "") {
+  e2e::RunOptions options(std::vector<std::string> args) {
     e2e::RunOptions o;
     o.argv = {e2e::programPath("hp48topcl")};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.cwd = dir_.string();
     o.env = {"TMPDIR=" + tmp_.string()};
+    return o;
+  }
+
+  e2e::DetachedResult run(std::vector<std::string> args, const std::string& stdinPath = "") {
+    e2e::RunOptions o = options(std::move(args));
     if (!stdinPath.empty()) o.stdinPath = stdinPath;
     return e2e::runWithoutTerminal(o, kLong);
   }
@@ -193,6 +203,139 @@ TEST_F(Hp48topcl, RefusesWhatIsNoListingAndBadCommandLines) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.stdoutText.starts_with("Usage: hp48topcl [OPTION]... [FILE]\n"));
   EXPECT_EQ(run({"/?"}).stdoutText, help.stdoutText);
+}
+
+// A listing with nothing to print (no byte at all, or blanks, line ends, form feeds and Ctrl-Z
+// only) uses no sheet: qaxprint sends its printer nothing for it, and hp48topcl writes nothing, says
+// so and ends with 0; -o leaves its file empty.
+TEST_F(Hp48topcl, WritesNothingForAListingWithNothingToPrint) {
+  const std::string blanks[] = {"", " \r\n\t\r\n", "\r\n\f\x1a"};
+  const std::string said = "BLANK.APP is empty: nothing to print, no stream written\n";
+  for (const std::string& bytes : blanks) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    writeFile(dir_ / "BLANK.APP", bytes);
+    EXPECT_EQ(printedByQaxprint("BLANK", {"+a"}), "");
+    writeFile(dir_ / "out.pcl", "an earlier stream");
+    // Columns: the arguments, where the listing is read from ("" its file), the listing's name.
+    const std::tuple<std::vector<std::string>, std::string, std::string> runs[] = {
+        {{"BLANK.APP"}, "", "BLANK.APP"},
+        {{"-a", "-k", "BLANK.APP"}, "", "BLANK.APP"},
+        {{"-o", "out.pcl", "BLANK.APP"}, "", "BLANK.APP"},
+        {{"-a"}, (dir_ / "BLANK.APP").string(), "standard input"},
+    };
+    for (const auto& [args, stdinPath, name] : runs) {
+      e2e::DetachedResult r = run(args, stdinPath);
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.stdoutText, "");
+      EXPECT_EQ(r.stderrText, "hp48topcl: " + name + said.substr(said.find(' ')));
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "out.pcl"));
+    EXPECT_EQ(readFile(dir_ / "out.pcl"), "");
+  }
+}
+
+// A FIFO that no program writes to yet is waited for, as a shell's "<" waits, and said so on
+// standard error: the listing is what its writer puts in. A writer that goes without a byte gives
+// an empty listing.
+TEST_F(Hp48topcl, AFifoWaitsForItsWriter) {
+  listings();
+  const std::string listing = readFile(dir_ / "DEMO.APP");
+  const e2e::DetachedResult fromFile = run({"DEMO.APP"});
+  ASSERT_EQ(fromFile.exitCode, 0);
+  const fs::path fifo = dir_ / "listing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  e2e::Session waiting(options({"-o", "out.pcl", "listing.fifo"}));
+  const std::string note =
+      "hp48topcl: waiting for a program to write the listing into the FIFO listing.fifo\n";
+  ASSERT_TRUE(waiting.waitUntil([&] { return waiting.stderrText() == note; }, kLong))
+      << waiting.stderrText();
+  // The program holds the FIFO's other side: the open does not wait.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, listing.data(), listing.size()), static_cast<ssize_t>(listing.size()));
+  ASSERT_EQ(close(writer), 0);
+  EXPECT_EQ(waiting.waitExit(kLong), 0) << waiting.stderrText();
+  EXPECT_EQ(readFile(dir_ / "out.pcl"), fromFile.stdoutText);
+
+  e2e::DetachedResult empty;
+  std::thread program([&] { empty = run({"listing.fifo"}); });
+  const int silent = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // once the program has opened it
+  EXPECT_GE(silent, 0);
+  EXPECT_EQ(close(silent), 0);
+  program.join();
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.stdoutText, "");
+  EXPECT_NE(empty.stderrText.find("hp48topcl: listing.fifo is empty: nothing to print"),
+            std::string::npos)
+      << empty.stderrText;
+}
+
+// A listing that changes while it is read, cut short (30 MB to 1,000 bytes, as a file truncated
+// by its writer), grown or written over in place, fails the job with exit code 161 and without the
+// job's end, however much of it has been written: part of a listing never passes for all of it.
+// The change comes once the stream has begun, while the FIFO of standard output holds the program
+// back.
+TEST_F(Hp48topcl, AListingThatChangesWhileItIsReadFails) {
+  const std::string line = "\\<< 1 2 + \\>> " + std::string(60, 'x') + "\r\n";
+  std::string big = "/V BIG\r\n";
+  while (big.size() < (size_t{30} << 20)) big += line;
+  const fs::path listing = dir_ / "BIG.APP";
+  // Columns: the change, what it does to the file.
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"cut short", [&] { fs::resize_file(listing, 1000); }},
+      {"grown", [&] { std::ofstream(listing, std::ios::app) << line; }},
+      {"written over in place",
+       [&] {
+         const int fd = open(listing.c_str(), O_WRONLY | O_CLOEXEC);
+         EXPECT_EQ(pwrite(fd, "y", 1, 100), 1);
+         EXPECT_EQ(close(fd), 0);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    writeFile(listing, big);
+    // An hour back: any write gives the file another time of change.
+    fs::last_write_time(listing, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::remove(dir_ / "out.fifo");
+    const support::FifoRun r =
+        support::runReadingOutput(options({"BIG.APP"}), dir_ / "out.fifo", change);
+    EXPECT_EQ(r.result.exitCode, 161);
+    EXPECT_TRUE(r.result.stderrText.starts_with(
+        "hp48topcl: cannot read BIG.APP: it changed while it was read"))
+        << r.result.stderrText;
+    EXPECT_FALSE(r.output.ends_with("\x1b(10U\f"));
+  }
+}
+
+// A write that fails (a full disk, here the file-size limit) ends with 101 and removes the file
+// the run created; a file that was there before stays, as the user's. A full standard output ends
+// the same way.
+TEST_F(Hp48topcl, AFailedWriteLeavesNoFileItMade) {
+  std::string listing = "/V BIG\r\n";
+  while (listing.size() < 20000) listing += "\\<< 1 2 + \\>>\r\n";
+  writeFile(dir_ / "BIG.APP", listing);
+  // sh's ulimit -f counts 512-byte blocks: the stream stops at 4,096 bytes.
+  const char* limited = "ulimit -f 8 && exec \"$0\" -o out.pcl BIG.APP";
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "a file that was there" : "a new file");
+    fs::remove(dir_ / "out.pcl");
+    if (before) writeFile(dir_ / "out.pcl", "an earlier stream");
+    e2e::RunOptions o = options({});
+    o.argv = {"/bin/sh", "-c", limited, e2e::programPath("hp48topcl")};
+    const e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_TRUE(r.stderrText.starts_with("hp48topcl: cannot write to out.pcl: File too large"))
+        << r.stderrText;
+    EXPECT_EQ(fs::exists(dir_ / "out.pcl"), before);
+  }
+  ASSERT_TRUE(support::isCharacterDevice("/dev/full"));
+  e2e::RunOptions full = options({"BIG.APP"});
+  full.stdoutPath = "/dev/full";
+  const e2e::DetachedResult r = e2e::runWithoutTerminal(full, kLong);
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_TRUE(r.stderrText.starts_with(
+      "hp48topcl: cannot write to standard output: No space left on device"))
+      << r.stderrText;
 }
 
 // Printer commands are not written onto a terminal unless "-o -" asks for it; a listing read from

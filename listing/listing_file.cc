@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 
+#include "listing/app_name.h"
 #include "os/text.h"
 
 namespace listing {
@@ -48,7 +49,7 @@ std::string matchEntry(const std::string& prefix, const std::string& wanted) {
 }  // namespace
 
 std::string resolveListingPath(std::string_view listingName) {
-  const std::string exact = std::string(listingName) + ".APP";
+  const std::string exact = appFileName(listingName);
   if (entryExists(exact)) return exact;
   // Component by component: each is found in the directory the ones before it have found.
   std::string resolved = exact.starts_with('/') ? "/" : "";

@@ -3,6 +3,7 @@
 #include "listing/listing_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +35,6 @@ constexpr size_t kHeadLength = 256;
   os::fatalIoError(os::kInvalidData, "cannot read " + name + ": " + why, 0, where,
                    "a listing is a file of at most 256 MiB");
 }
-
-// The name by which a descriptor of this process opens the file it holds.
-std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A file in the temporary folder that never has a name. Where the file system cannot make one
 // (O_TMPFILE), a named file is removed at once, with every signal held off until it is gone.
@@ -71,6 +69,22 @@ int unnamedFile() {
     os::fatalIoError(os::dosErrorForPath(removeErr, pattern.c_str()),
                      "cannot remove the temporary file " + pattern, removeErr, os::codeLocation());
   return fd;
+}
+
+// A FIFO that no program has opened for writing yet reads as empty at once: the listing is what a
+// writer puts into it once one comes. Until a writer has come, poll reports nothing on it (Linux
+// reports a FIFO's end only once a writer has come and gone since it was opened).
+void waitForWriter(int fd, const std::string& path, const std::function<void()>& waiting) {
+  pollfd fifo{fd, POLLIN, 0};
+  for (int timeout = 0;;) {
+    const int ready = poll(&fifo, 1, timeout);
+    if (ready > 0) return;
+    if (ready < 0 && errno != EINTR) failOn(path, errno, os::codeLocation());
+    if (ready == 0) {
+      if (waiting) waiting();
+      timeout = -1;
+    }
+  }
 }
 
 // What can be read once only goes into a temporary file, up to the limit.
@@ -119,7 +133,7 @@ bool openRegularListing(const std::string& path, Listing& listing) {
     errno = err;
     return false;
   }
-  listing = {{fd, path}, st, path, {}};
+  listing = {{fd, path, st.st_size}, st, path, {}};
   return true;
 }
 
@@ -134,14 +148,18 @@ Listing openListingFile(const std::string& path) {
                    os::codeLocation());
 }
 
-int openListingPath(const std::string& path) {
-  // A FIFO without a writer does not hold the open; its reads wait as a pipe's do.
+int openListingPath(const std::string& path, const std::function<void()>& waiting) {
+  // The open waits for nothing, neither a FIFO's writer nor a device (refused below): a FIFO waits
+  // for its writer once it is known to be one.
   const int fd = os::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
     os::fatalIoError(os::dosErrorForPath(err, path.c_str()), "cannot open " + path, err,
                      os::codeLocation());
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0) failOn(path, errno, os::codeLocation());
+  if (S_ISFIFO(st.st_mode)) waitForWriter(fd, path, waiting);
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failOn(path, errno,
                                                                          os::codeLocation());
@@ -150,9 +168,9 @@ int openListingPath(const std::string& path) {
 
 bool namesStandardInput(const std::string& input) { return input.empty() || input == "-"; }
 
-Listing openListingInput(const std::string& input) {
+Listing openListingInput(const std::string& input, const std::function<void()>& waiting) {
   if (namesStandardInput(input)) return takeListing(STDIN_FILENO, "standard input");
-  return takeListing(openListingPath(input), input);
+  return takeListing(openListingPath(input, waiting), input);
 }
 
 Listing takeListing(int fd, const std::string& name) {
@@ -170,7 +188,7 @@ Listing takeListing(int fd, const std::string& name) {
     fd = keepInput(fd, listing.name);
   }
   if (fstat(fd, &listing.status) != 0) failOn(listing.name, errno, os::codeLocation());
-  listing.file = {fd, descriptorPath(fd)};
+  listing.file = {fd, listing.name, listing.status.st_size};
   return listing;
 }
 
@@ -207,6 +225,15 @@ ListingForm examineListing(ByteSource& source) {
 void closeListing(Listing& listing) {
   os::closeFile(listing.file.fd(), os::IoKind::Read, listing.file.name());
   listing.file = {};
+}
+
+void checkListingUnchanged(const Listing& listing) {
+  struct stat now;
+  if (fstat(listing.file.fd(), &now) != 0) failOn(listing.name, errno, os::codeLocation());
+  const struct stat& then = listing.status;
+  if (now.st_size != then.st_size || now.st_mtim.tv_sec != then.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != then.st_mtim.tv_nsec)
+    failOnChangedListing(listing.name);
 }
 
 void refuseListingAsOutput(const Listing& listing, const struct stat& file,

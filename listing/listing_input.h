@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "listing/byte_source.h"
@@ -39,17 +40,18 @@ bool openRegularListing(const std::string& path, Listing& listing);
 // regular one, ends the program with the fatal I/O error report.
 Listing openListingFile(const std::string& path);
 
-// Opens `input` ("" or "-": standard input) for the rest of the run. A directory, a device other
-// than a terminal, or an input past kListingLimit is refused; that and every failed operation end
-// the program with the fatal I/O error report.
-Listing openListingInput(const std::string& input);
+// Opens `input` ("" or "-": standard input) for the rest of the run, as openListingPath opens a
+// file. A directory, a device other than a terminal, or an input past kListingLimit is refused;
+// that and every failed operation end the program with the fatal I/O error report.
+Listing openListingInput(const std::string& input, const std::function<void()>& waiting = {});
 
 // The input "" or "-", which is standard input.
 bool namesStandardInput(const std::string& input);
 
-// Opens the file `path` for takeListing, as openListingInput opens a file; a failure ends the
-// program with the fatal I/O error report.
-int openListingPath(const std::string& path);
+// Opens the file `path` for takeListing; a failure ends the program with the fatal I/O error
+// report. A FIFO that no program writes to yet is waited for until one opens it, as a shell's "<"
+// waits; `waiting` is called (to say so) once the program has to wait.
+int openListingPath(const std::string& path, const std::function<void()>& waiting = {});
 
 // The listing on the open descriptor `fd`, `name` in messages ("standard input"), checked and kept
 // as openListingInput does; the temporary file it may be kept in is the Listing's descriptor.
@@ -61,6 +63,11 @@ ListingForm examineListing(ByteSource& source);
 
 // Closes the listing's file; a failure ends the program with the fatal I/O error report.
 void closeListing(Listing& listing);
+
+// Ends the program with the fatal I/O error report when the listing's file is no longer as it was
+// opened (its size, its time of change): after a pass that stopped before the file's end (at a
+// Ctrl-Z), a change since would go unseen.
+void checkListingUnchanged(const Listing& listing);
 
 // Ends the program with the fatal I/O error report when the output `file` (its status) is the
 // listing itself: written over, it would be lost before it is read; appended to, it would never end.

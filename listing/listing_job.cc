@@ -7,8 +7,14 @@ namespace listing {
 
 TranslationReport writeListingJob(ByteSink& out, Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone) {
+  // A change that the translation's reads could not see (it stops at a Ctrl-Z) fails the job
+  // before its end is written.
+  const ListingDone checked = [&listing, &listingDone](const TranslationReport& report) {
+    checkListingUnchanged(listing);
+    if (listingDone) listingDone(report);
+  };
   return writeListingJob(out, [&listing] { return ListingBytes{listing.file, listing.form}; },
-                         settings, listingDone);
+                         settings, checked);
 }
 
 TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,

@@ -32,7 +32,8 @@ using ListingDone = std::function<void(const TranslationReport&)>;
 TranslationReport writeListingJob(ByteSink& out, const OpenListing& open,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
-// The same for a listing already open.
+// The same for a listing already open; one whose file has changed since it was opened ends the
+// program with the fatal I/O error report before the trailer (checkListingUnchanged).
 TranslationReport writeListingJob(ByteSink& out, Listing& listing,
                                   const JobSettings& settings, const ListingDone& listingDone = {});
 
@@ -41,6 +42,9 @@ TranslationReport writeListingJob(ByteSink& out, Listing& listing,
 inline constexpr std::string_view kBinaryObject = "a binary calculator object, not a listing";
 inline constexpr std::string_view kBinaryObjectHint =
     "send it from the calculator in ASCII mode, translation mode 3";
+// A listing of nothing but blanks and line ends (examineListing's blank), which would only use a
+// blank sheet: none of the programs makes a job of it.
+inline constexpr std::string_view kNothingToPrint = "is empty: nothing to print";
 
 // How much a note matters: a warning is what the user would not expect on the paper (the head
 // printed too), the rest says how the text came out.

@@ -7,6 +7,14 @@
 
 namespace pages {
 
+std::string pageFileThatIs(PageFile kind, const std::string& path, const struct stat& file) {
+  if (kind == PageFile::Png) return pngPageThatIs(path, file);
+  struct stat st;
+  const bool same =
+      stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+  return same ? path : "";
+}
+
 std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,
                                          const PageGeometry& geometry) {
   if (kind == PageFile::Pdf)

@@ -2,6 +2,8 @@
 // PDF, PNG files, page images for a raster), each page handed over as soon as it ends.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,10 @@ enum class PageFile : uint8_t {
   CairoPdf,  // one PDF of all pages drawn by cairo: the one the writer's pages are checked against
   Png,       // one PNG file per page: "NAME.png" gives NAME-1.png, NAME-2.png, ...
 };
+
+// The file among those that `kind` writes for `path` that is `file` (the same device and inode,
+// reached by any name or link): the PDF itself, or any PNG page of the name; "" when none is.
+std::string pageFileThatIs(PageFile kind, const std::string& path, const struct stat& file);
 
 // Finds the font and creates the file (for PNG starts the encoders); ends the program on failure.
 std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,

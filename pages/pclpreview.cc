@@ -1,6 +1,8 @@
 // pclpreview: shows a PCL stream for the HP DeskJet 500C as the printer puts it on paper.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -127,6 +129,30 @@ void refuseForeignFormat(const std::vector<uint8_t>& head, const std::string& na
                          " | pclpreview");
 }
 
+// An output that is the input would be written over before it has been read whole, or read back
+// without end: refused before anything is read or written, with the input left as it is.
+void refuseInputAsOutput(int fd, const std::string& inputName, const Options& options) {
+  struct stat input;
+  if (fstat(fd, &input) != 0) {
+    const int err = errno;
+    os::fatalIoError(os::dosError(err, os::IoKind::Read), "cannot read " + inputName, err,
+                     os::codeLocation());
+  }
+  std::string same;
+  if (!options.output.empty())
+    same = pages::pageFileThatIs(options.outputKind, options.output, input);
+  struct stat output;
+  if (same.empty() && options.text && S_ISREG(input.st_mode) &&
+      fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == input.st_dev &&
+      output.st_ino == input.st_ino)
+    same = "standard output";
+  if (same.empty()) return;
+  os::fatalIoError(os::kAccessDenied,
+                   "cannot write to " + same + ": it is the input" +
+                       (same == inputName ? "" : ", " + inputName),
+                   0, os::codeLocation(), "write the pages to another file");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +171,8 @@ int main(int argc, char** argv) {
   if (fromStdin && isatty(STDIN_FILENO))
     std::fputs("pclpreview: reading the printer stream from the terminal; end it with Ctrl-D\n",
                stderr);
+
+  refuseInputAsOutput(fd, inputName, options);
 
   bool ended = false;
   const std::vector<uint8_t> head = readHead(fd, inputName, ended);

@@ -485,6 +485,54 @@ TEST_F(PclpreviewProgram, AnEarlierFileKeepsItsOwnerOrIsWrittenInPlace) {
   EXPECT_EQ(support::directoryEntries(closed), std::set<std::string>{"out.pdf"});
 }
 
+// An output that is the input, by the input's own name, through a symbolic or a hard link, as a
+// PNG page of the name, or as standard output appended to it, is refused with exit code 5 before
+// anything is read or written: the input stays as it was, and no page file is made.
+TEST_F(PclpreviewProgram, RefusesAnOutputThatIsItsInput) {
+  const std::string stream = "\x1b(10Uone\ftwo\f";
+  const std::string in = dir_ + "/in.pcl";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // pclpreview's, after its path
+    std::string said;               // on standard error, after "pclpreview: cannot write to "
+  };
+  const std::string sh = "exec \"$0\" \"$@\"";
+  const Case cases[] = {
+      {"its own name", {"-o", dir_ + "/in.pdf", dir_ + "/in.pdf"},
+       dir_ + "/in.pdf: it is the input"},
+      {"a symbolic link", {"-o", dir_ + "/link.pdf", in}, dir_ + "/link.pdf: it is the input, " + in},
+      {"a hard link, the input on standard input", {"-o", dir_ + "/hard.pdf"},
+       dir_ + "/hard.pdf: it is the input, standard input"},
+      {"a PNG page of an earlier run", {"-o", dir_ + "/page.png", in},
+       dir_ + "/page-2.png: it is the input, " + in},
+      {"standard output appended to it", {in}, "standard output: it is the input, " + in},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : support::directoryEntries(dir_))
+      std::filesystem::remove_all(dir_ + "/" + name);
+    fixture("in.pcl", stream);
+    fixture("in.pdf", stream);
+    std::filesystem::create_symlink(in, dir_ + "/link.pdf");
+    std::filesystem::create_hard_link(in, dir_ + "/hard.pdf");
+    std::filesystem::create_hard_link(in, dir_ + "/page-2.png");
+    const std::set<std::string> made = support::directoryEntries(dir_);
+    e2e::RunOptions options;
+    // Through the shell, which gives standard input and appends standard output to the input.
+    options.argv = {"/bin/sh", "-c", sh + " <\"" + in + "\"" +
+                                         (c.args.size() == 1 ? " >>\"" + in + "\"" : ""),
+                    e2e::programPath("pclpreview")};
+    options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+    const e2e::DetachedResult r = e2e::runWithoutTerminal(options, kLong);
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_TRUE(r.stderrText.starts_with("pclpreview: cannot write to " + c.said)) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(support::readFile(in), stream);
+    EXPECT_EQ(support::readFile(dir_ + "/in.pdf"), stream);
+    EXPECT_EQ(support::directoryEntries(dir_), made);
+  }
+}
+
 TEST_F(PclpreviewProgram, FullDiskIsAFatalError) {
   std::string in = fixture("job.pcl", "A\x0c");
   Result r = run({in}, "/dev/null", {}, "/dev/full");

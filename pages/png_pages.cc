@@ -1,6 +1,7 @@
 // Pages drawn into grey PNG files, each encoded on a spare core while the next is drawn.
 #include "pages/png_pages.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -307,6 +309,15 @@ std::string pngPagePath(const std::string& path, int number) {
   return stem + "-" + std::to_string(number) + ".png";
 }
 
+// A name that pngPagePath gives beginning with `stem` ("NAME-"): the stem, a page number from 1
+// on, ".png".
+bool isPageName(std::string_view name, std::string_view stem) {
+  if (!name.starts_with(stem) || !name.ends_with(".png")) return false;
+  const std::string_view number = name.substr(stem.size(), name.size() - stem.size() - 4);
+  return !number.empty() && number[0] != '0' &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The pages of an earlier run that go on past this run's last: NAME-4.png and on after a run of 3
 // pages, as long as each is a plain file. Standard error names those removed, and those that
 // could not be.
@@ -364,6 +375,27 @@ class PngOutput final : public PageOutput {
 };
 
 }  // namespace
+
+std::string pngPageThatIs(const std::string& path, const struct stat& file) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // "NAME-" of the pages' names, as pngPagePath makes them.
+  const std::string prefix = path.substr(folder.size(), path.size() - 4 - folder.size()) + "-";
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return "";  // no page there can be created either
+  std::string found;
+  while (found.empty()) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (!isPageName(entry->d_name, prefix)) continue;
+    const std::string page = folder + entry->d_name;
+    struct stat st;
+    if (stat(page.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+      found = page;
+  }
+  closedir(dir);
+  return found;
+}
 
 std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry) {
   return std::make_unique<PngOutput>(path, geometry);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <memory>
@@ -22,6 +23,10 @@ constexpr double kPngDotsPerInch = 150;
 // pages and removes the pages of an earlier run past this one's last (NAME-6.png after a run of
 // 5 pages), saying so on standard error.
 std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry);
+
+// The page file of "NAME.png" (NAME-1.png, NAME-2.png, ... of this run or an earlier one) that is
+// `file`, reached by any link; "" when none is.
+std::string pngPageThatIs(const std::string& path, const struct stat& file);
 
 // Grey for `count` dots of an image of ink (one byte a dot, 255 full ink): 255 - ink, 255 white.
 void inkToGrey(const unsigned char* ink, unsigned char* grey, size_t count);

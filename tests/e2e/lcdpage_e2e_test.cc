@@ -112,9 +112,9 @@ TEST_F(LcdpageTest, PromptLayoutWithTheInstructions) {
       "Find the HP charachter codes 128-255. (p 696 in my",
       "manual) Now, hold down the alt key and type the char-",
       "acter's code that you want.  i.e. to get THETA, hold",
-      "down alt, type 149, release alt, the character doesn't",
-      "look like THETA to an IBM, but to the HP48sx, that's",
-      "THETA. When done, transfer with kermit (use defaults).",
+      "down alt, type 149, release alt. The box shows THETA",
+      "as the HP48sx will; its characters can be typed too.",
+      "When done, transfer with kermit (use defaults).",
       "To make these instructions dissapear, next time you",
       "run this, use \"lcdpage abcdefgh\", or whatever.      =)",
   };
@@ -196,6 +196,22 @@ TEST_F(LcdpageTest, TwoParametersAskWithoutInstructions) {
   EXPECT_EQ(s.waitExit(), 0);
   EXPECT_EQ(s.cursorRow(), 17);  // under the box's bottom border on row 16
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{" x y"});
+}
+
+// The name is typed at the prompt in code page 437, as the DOS program took it (ü is the byte
+// 129 of the file's name); the keys after it are the box's, in the calculator's set (ü is 252).
+TEST_F(LcdpageTest, TheNameIsCodePage437AndTheBoxTheCalculators) {
+  e2e::Session s(lcdpage({}));
+  ASSERT_TRUE(s.waitForText("What do you want"));
+  s.type("Pü\r");
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  EXPECT_EQ(s.rowText(3), row("Pü", 2));
+  s.type("üπ");
+  ASSERT_TRUE(s.waitForText("║üπ "));
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"P\x81"});
+  EXPECT_EQ(readFile(dir_ + "/P\x81"), kHead + "\"\xFC\x87\"\r\n1 DISP\r\n" + kTail);
 }
 
 // A FIFO is no file to replace: the program goes straight into it.
@@ -344,18 +360,22 @@ TEST_F(LcdpageTest, APasteOfQuotesGivesOneToneAndHoldsNothingUp) {
 }
 
 // The double quote would end the calculator string: it only sounds the 220 Hz tone for 200 ms.
-TEST_F(LcdpageTest, TheDoubleQuoteSoundsTheTone) {
-  e2e::RunOptions options = lcdpage({"PROG"});
-  options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
-  e2e::Session s(options);
-  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
-  s.type("A\"B");
-  ASSERT_TRUE(s.waitForText("║AB "));
-  EXPECT_EQ(s.bellCount(), 1);
-  EXPECT_NE(s.terminalOutput().find("\x1b[10;220]\x1b[11;200]\a"), std::string::npos);
-  s.type("\x1b");
-  EXPECT_EQ(s.waitExit(), 0);
-  EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"AB\"\r\n1 DISP\r\n" + kTail);
+// A character the calculator lacks sounds the same tone and is not stored either.
+TEST_F(LcdpageTest, TheDoubleQuoteAndACharacterTheCalculatorLacksSoundTheTone) {
+  for (const std::string refused : {"\"", "€"}) {
+    SCOPED_TRACE(refused);
+    e2e::RunOptions options = lcdpage({"PROG"});
+    options.env = {"TERM=linux"};  // the console whose bell has a pitch and a duration
+    e2e::Session s(options);
+    ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+    s.type("A" + refused + "B");
+    ASSERT_TRUE(s.waitForText("║AB "));
+    EXPECT_EQ(s.bellCount(), 1);
+    EXPECT_NE(s.terminalOutput().find("\x1b[10;220]\x1b[11;200]\a"), std::string::npos);
+    s.type("\x1b");
+    EXPECT_EQ(s.waitExit(), 0);
+    EXPECT_EQ(readFile(dir_ + "/PROG"), kHead + "\"AB\"\r\n1 DISP\r\n" + kTail);
+  }
 }
 
 // A name is a text of at most 255 characters, and the file system gets the first 79 of them.
@@ -382,7 +402,8 @@ TEST_F(LcdpageTest, TypedSessionReplacesAnEarlierFile) {
   e2e::Session s(lcdpage({"PROG"}));
   ASSERT_TRUE(s.waitForText("Hit escape when finished"));
   // HELLO on row 1; WORLD from column 3 of row 3; down to row 6 and Enter to row 7; there Alt
-  // 1 4 9, a typed ü, a refused double quote, Z, and a typo taken back with Backspace.
+  // 1 4 9 (the calculator's θ), a typed ü, a refused double quote, Z, and a typo taken back with
+  // Backspace.
   s.type("HELLO\r\r  WORLD");
   s.type("\x1b[B\x1b[B\x1b[B\r");
   s.type("\x1b" "1\x1b" "4\x1b" "9");
@@ -390,15 +411,54 @@ TEST_F(LcdpageTest, TypedSessionReplacesAnEarlierFile) {
   s.settle(std::chrono::milliseconds(700));
   EXPECT_EQ(s.rowText(6), row("║HELLO" + std::string(17, ' ') + "║", 24));
   EXPECT_EQ(s.rowText(8), row("║  WORLD" + std::string(15, ' ') + "║", 24));
-  // The PC shows 149 as ò; the calculator will show its θ.
-  EXPECT_EQ(s.rowText(12), row("║òüZ" + std::string(19, ' ') + "║", 24));
+  EXPECT_EQ(s.rowText(12), row("║θüZ" + std::string(19, ' ') + "║", 24));
   s.type("\x1b");
   EXPECT_EQ(s.waitExit(), 0);
   EXPECT_EQ(s.cursorColumn(), 1);
   EXPECT_EQ(s.cursorRow(), 16);
   EXPECT_EQ(readFile(dir_ + "/PROG"),
-            kHead + "\"HELLO\"\r\n1 DISP\r\n\"  WORLD\"\r\n3 DISP\r\n\"\x95\x81Z\"\r\n7 DISP\r\n" + kTail);
+            kHead + "\"HELLO\"\r\n1 DISP\r\n\"  WORLD\"\r\n3 DISP\r\n\"\x95\xFCZ\"\r\n7 DISP\r\n" + kTail);
   EXPECT_EQ(directoryEntries(dir_), std::set<std::string>{"PROG"});
+}
+
+// What is typed shows in the box as the calculator will show it, and the file holds the
+// calculator's codes: π 135, « 171, → 141, é 233, Alt 1 4 9 θ, x and a combining macron x̄ 129,
+// ü 252, ½ 189. A character the calculator lacks (€) sounds the tone and is not stored. Every
+// printable ASCII character but the double quote shows and is written as typed.
+TEST_F(LcdpageTest, WhatIsTypedShowsAsTheCalculatorShowsIt) {
+  e2e::Session s(lcdpage({"PROG"}));
+  ASSERT_TRUE(s.waitForText("Hit escape when finished"));
+  s.type("HELLO π«→é");
+  s.type("\x1b" "1\x1b" "4\x1b" "9");
+  s.type("x\u0304ü½€Z");
+  const std::string shown[] = {"H", "E", "L", "L", "O", " ", "π", "«", "→", "é", "θ",
+                               "x\u0304", "ü", "½", "Z", " "};
+  std::string first;
+  for (const std::string& cell : shown) first += cell;
+  ASSERT_TRUE(s.waitForText("║" + first));
+  for (int column = 2; column <= 17; ++column)
+    EXPECT_EQ(s.cell(column, 6).text, shown[column - 2]) << "column " << column;
+  EXPECT_EQ(s.cursorColumn(), 17);
+  EXPECT_EQ(s.cursorRow(), 6);
+  EXPECT_EQ(s.bellCount(), 1);
+
+  std::string ascii;
+  for (char c = ' '; c <= '~'; ++c)
+    if (c != '"') ascii += c;
+  ASSERT_EQ(ascii.size(), 94u);  // rows 2 to 5 whole, 6 characters of row 6
+  s.type("\r" + ascii);
+  ASSERT_TRUE(s.waitForText(ascii.substr(88)));
+  for (int r = 0; r < 5; ++r) {
+    const std::string text = ascii.substr(22 * r, 22);
+    EXPECT_EQ(s.rowText(7 + r), row("║" + text + std::string(22 - text.size(), ' ') + "║", 24));
+  }
+  s.type("\x1b");
+  EXPECT_EQ(s.waitExit(), 0);
+  std::string rows;
+  for (int r = 0; r < 5; ++r)
+    rows += "\"" + ascii.substr(22 * r, 22) + "\"\r\n" + std::to_string(r + 2) + " DISP\r\n";
+  EXPECT_EQ(readFile(dir_ + "/PROG"),
+            kHead + "\"HELLO \x87\xAB\x8D\xE9\x95\x81\xFC\xBDZ\"\r\n1 DISP\r\n" + rows + kTail);
 }
 
 TEST_F(LcdpageTest, AnEmptyNameWritesToStandardOutput) {

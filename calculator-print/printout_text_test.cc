@@ -35,7 +35,8 @@ TEST(PrintoutText, IsTheCalculatorsText) {
       // take (ten columns of dots are two).
       {"A\x01" "B" + support::graphics(std::string(10, '\xff')) + "C\r\n", "A▪B░░C\n"},
       // A picture: two dot rows a line, a dot column a character.
-      {support::graphics(std::string("\x03\x01\x02\x00\xff", 5)) + "\n\r", "█▀▄ █\n    █\n    █\n    █\n"},
+      {support::graphics(std::string("\x03\x01\x02\x00\xff", 5)) + "\n\r",
+       "█▀▄ █\n    █\n    █\n    █\n"},
       {"A\x1b\xc8\r\n", "A\nhp48link: 1 escape the 82240B does not know, skipped: ESC 200\n"},
   };
   for (const Row& row : rows)

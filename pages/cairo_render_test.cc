@@ -127,7 +127,8 @@ TEST_F(CairoRender, PngInksWideAndUnderlinedCells) {
 TEST_F(CairoRender, PngPictureHasEachDotInPlace) {
   constexpr int kRows = 16, kColumns = 16;
   std::string stream = "\r\n\r\nab\x1b*r1A";
-  for (int row = 0; row < kRows; ++row) stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  for (int row = 0; row < kRows; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
   stream += "\x1b*rB\f";
   render(stream, dir_ + "/dots.png");
   const support::PngFile png = support::readPng(dir_ + "/dots-1.png");

@@ -41,7 +41,8 @@ std::string listingStream(int lines) {
 std::string marksStream() {
   std::string stream =
       "ab \x1b&d0Dunder lined\x1b&d@ cd \x1b(s5HWIDE /\x08=\x1b(s10H ef\r\n\x1b*r0A";
-  for (int row = 0; row < 20; ++row) stream += row % 4 < 2 ? "\x1b*b2W\xf0\x0f" : "\x1b*b2W\x0f\xf0";
+  for (int row = 0; row < 20; ++row)
+    stream += row % 4 < 2 ? "\x1b*b2W\xf0\x0f" : "\x1b*b2W\x0f\xf0";
   stream += "\x1b*rB\x1b*p+40Ygh \x1b*r1A";
   for (int row = 0; row < 8; ++row) stream += "\x1b*b1W\xf0";
   stream += "\x1b*rB\x1b*p-32Y\x1b*p+30X ij\r\n\f";
@@ -52,7 +53,8 @@ std::string marksStream() {
 // the page at 300 dpi.
 std::string checkerboardStream() {
   std::string stream = "\x1b*p300Y\x1b*t300R\x1b*r1A";
-  for (int row = 0; row < 40; ++row) stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  for (int row = 0; row < 40; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
   return stream + "\x1b*rB\f";
 }
 

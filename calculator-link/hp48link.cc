@@ -1,5 +1,6 @@
 // hp48link: sends files to an HP48 calculator in Kermit server mode and fetches its variables,
-// with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint.
+// with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint; print takes
+// the calculator's printouts as its printer would.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "calculator-link/link_exit.h"
 #include "calculator-link/link_outcome.h"
 #include "calculator-link/packet_tally.h"
+#include "calculator-print/print_run.h"
 #include "listing/app_name.h"
 #include "os/fatal.h"
 #include "os/program_options.h"
@@ -311,6 +313,26 @@ int runLink(Run& run) {
   return kExitDone;
 }
 
+// print: the listener's end as the exit code, what went wrong in plain words.
+int printFromCalculator(const calculator_print::PrintSettings& settings) {
+  using calculator_print::PrintEnd;
+  const calculator_print::PrintResult result = calculator_print::runPrint(settings);
+  switch (result.end) {
+    case PrintEnd::Done: return kExitDone;
+    case PrintEnd::Stopped:
+      os::fatalError(128 + result.signal,
+                     "stopped: " + std::to_string(result.delivered) + " of " +
+                         std::to_string(result.printouts) + " printouts delivered");
+    case PrintEnd::PortFailed:
+      os::fatalError(result.port.error == EACCES || result.port.error == EPERM ? kExitPermission
+                                                                               : kExitNoPort,
+                     result.port.words);
+    case PrintEnd::PortGone: os::fatalError(kExitNoPort, result.words);
+    case PrintEnd::NotPrinted: os::fatalError(kExitNoPrinter, result.words);
+  }
+  return kExitDone;
+}
+
 }  // namespace
 }  // namespace calculator_link
 
@@ -325,6 +347,8 @@ int main(int argc, char** argv) {
     os::fatalError(kExitUsage, parsed.error + "\nTry 'hp48link --help' for more information.");
   if (parsed.command.verb == Verb::Help) os::showHelp(kLinkHelp);
   if (parsed.command.verb == Verb::Version) os::showVersion("hp48link");
+  if (parsed.command.verb == Verb::Print)
+    os::exitProgram(printFromCalculator(parsed.command.printing));
   static Run run;
   run.command = parsed.command;
   activeRun = &run;

@@ -29,17 +29,21 @@ using support::printedLines;
 using support::readFile;
 
 constexpr std::chrono::seconds kLong(60);
-constexpr const char* kPause = "0.5";  // seconds of quiet that end a printout
+// The quiet that ends a printout, in seconds: many times the 0.1 s between the pieces the test
+// writes, so that a slow machine does not cut a printout in two.
+constexpr const char* kPause = "2";
 
 // PR1 of a string with « π → and Latin-1 letters, a PRST of several lines, a PRLCD, double width
 // and underlining, a line longer than PRTPAR's 80: what the calculator sends for each.
 const std::string kString = printedLines({"\xab \x87 \x8d \xc4rger \xe9t\xe9 \xdf \xbb"});
-const std::string kStack = printedLines({"4: 3.14159265359", "3: 'X^2+1'", "2: \"ABC\"",
-                                         "1: { 1 2 3 }"});
+const std::string kStack =
+    printedLines({"4: 3.14159265359", "3: 'X^2+1'", "2: \"ABC\"", "1: { 1 2 3 }"});
 const std::string kScreen = support::printedScreen();
-const std::string kStyles =
-    support::kPrintStart + "\x1b\xfd" "WIDE\x1b\xfc and \x1b\xfb" "under\x1b\xfa\r\n" +
-    std::string(60, 'a') + std::string(40, 'b') + "\r\n";
+const std::string kStyles = support::kPrintStart +
+                            "\x1b\xfd"
+                            "WIDE\x1b\xfc and \x1b\xfb"
+                            "under\x1b\xfa\r\n" +
+                            std::string(60, 'a') + std::string(40, 'b') + "\r\n";
 
 // The pseudo-terminal the listener takes for the calculator's cable: the test writes into its
 // far end, at the calculator's 9600 bps (960 bytes a second), and keeps both ends open.
@@ -142,9 +146,9 @@ PageImage pageImage(const fs::path& pdf) {
   const std::string pgm = support::commandOutput("pdftoppm -gray -r 300 -f 1 -l 1 " + pdf.string());
   PageImage image;
   int maxValue = 0, consumed = 0;
-  EXPECT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &image.width, &image.height, &maxValue,
-                        &consumed),
-            3);
+  EXPECT_EQ(
+      std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &image.width, &image.height, &maxValue, &consumed),
+      3);
   image.grey = pgm.substr(static_cast<size_t>(consumed) + 1);
   return image;
 }
@@ -176,6 +180,37 @@ TEST_F(Hp48linkPrint, EachPrintoutIsAPdfOfItsOwn) {
   EXPECT_EQ(command(pdfToText + "out-4.pdf -"), "WIDE and under\n" + std::string(60, 'a') +
                                                     std::string(20, 'b') + "\n└ " +
                                                     std::string(20, 'b') + "\n\f");
+  // On the page, A4's column 0 is 3.2 mm in, its first baseline 3/4 of a line below the top
+  // margin: WIDE's four letters take eight columns, "under" has its line under it, " and " none.
+  const PageImage page = pageImage(dir_ / "out-4.pdf");
+  const auto inkIn = [&page](double firstColumn, double columns, double top, double bottom) {
+    int ink = 0;
+    const double left = 3.2 / 25.4 * 300;
+    for (int y = static_cast<int>(top); y < static_cast<int>(bottom); ++y)
+      for (int x = static_cast<int>(left + firstColumn * 30);
+           x < left + (firstColumn + columns) * 30; ++x)
+        ink += page.ink(x, y);
+    return ink;
+  };
+  const double baseline = (0.5 + 0.75 / 6) * 300;
+  EXPECT_GT(inkIn(6, 2, baseline - 30, baseline), 200);  // E's right half
+  const double underline = baseline + 1.2 / 72 * 300;
+  EXPECT_GT(inkIn(13, 5, underline, underline + 3), 5 * 30 * 2);
+  EXPECT_EQ(inkIn(8, 5, underline, underline + 3), 0);
+}
+
+// Ctrl-C while a printout comes: what came of it is delivered before the listener ends.
+TEST_F(Hp48linkPrint, CtrlCDeliversThePrintoutUnderWay) {
+  e2e::Session s(options({"-o", "cut.txt"}));
+  ASSERT_TRUE(listening(s)) << s.stderrText();
+  cable_.send(kStack);
+  s.type("\x03");
+  EXPECT_EQ(s.waitExit(kLong), 128 + SIGINT);
+  EXPECT_NE(s.stderrText().find("printout 1: 4 lines, 0 pictures, into cut.txt"), std::string::npos)
+      << s.stderrText();
+  EXPECT_EQ(readFile(dir_ / "cut.txt"), "4: 3.14159265359\n3: 'X^2+1'\n2: \"ABC\"\n1: { 1 2 3 }\n");
+  EXPECT_TRUE(cable_.restored());
+  EXPECT_TRUE(s.terminalRestored());
 }
 
 // The screen on the PDF's page: 131 x 64 dots of 46.1 / 166 by 55.2 / 166 mm, at the left edge of
@@ -227,7 +262,9 @@ TEST_F(Hp48linkPrint, DeskJetGetsPclThatPclpreviewShows) {
   EXPECT_NE(s.stderrText().find("printout 1: 3 lines, 1 picture, printed on "), std::string::npos)
       << s.stderrText();
   const std::string pcl = readFile(dir_ / "deskjet.pcl");
-  EXPECT_TRUE(pcl.starts_with("\x1b" "E\x1b(10U"));
+  EXPECT_TRUE(
+      pcl.starts_with("\x1b"
+                      "E\x1b(10U"));
   EXPECT_NE(pcl.find("\x1b*t300R\x1b*r1A"), std::string::npos);
   const std::string pclpreview = e2e::programPath("pclpreview");
   const std::string view = command(pclpreview + " --paper A4 deskjet.pcl");
@@ -256,8 +293,9 @@ TEST_F(Hp48linkPrint, BadInputStillComesOutWithALineOfWhatWasNot) {
   const Row rows[] = {
       {support::kPrintStart + "AB\r\n\x1b\x83\x01\x02\x03", "AB\n▀▄█\n\n\n\n",
        "the printout ended inside a graphics sequence: 3 of its 131 columns came"},
-      {support::kPrintStart + "A\x1b\xc8" "B\r\n", "AB\n",
-       "1 escape the 82240B does not know, skipped: ESC 200"},
+      {support::kPrintStart + "A\x1b\xc8"
+                              "B\r\n",
+       "AB\n", "1 escape the 82240B does not know, skipped: ESC 200"},
       {std::string("\x00\x80\x00\xf8\x00\x00\xfe\x00\x1b\x00\x01\xe0\x00\x00\x02\xfc", 16), "",
        "10 bytes of 15 are control codes or escapes that no printout holds: they came at "
        "another speed"},

@@ -77,17 +77,19 @@ class SerialReader final : public PortReader {
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return {0, 0, true};
       if (ready == 0) return {};
-      if (fds[1].revents & POLLIN) {
-        signalfd_siginfo info{};
-        if (::read(signals_, &info, sizeof info) == sizeof info)
-          return {0, static_cast<int>(info.ssi_signo), false};
-        continue;
-      }
+      // The bytes that came before a signal are read first: they belong to the printout that the
+      // signal's end delivers.
       if (fds[0].revents & POLLIN) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n > 0) return {static_cast<size_t>(n), 0, false};
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         return {0, 0, true};
+      }
+      if (fds[1].revents & POLLIN) {
+        signalfd_siginfo info{};
+        if (::read(signals_, &info, sizeof info) == sizeof info)
+          return {0, static_cast<int>(info.ssi_signo), false};
+        continue;
       }
       if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return {0, 0, true};
     }

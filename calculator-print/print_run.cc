@@ -7,6 +7,7 @@
 
 #include "calculator-print/print_job.h"
 #include "calculator-print/printout.h"
+#include "destinations/destination.h"
 #include "os/fatal.h"
 
 namespace calculator_print {
@@ -85,9 +86,13 @@ PrintResult listen(PortReader& port, const PrintSettings& settings) {
 
 PrintResult runPrint(const PrintSettings& settings) {
   PrintResult result;
-  if (settings.output == OutputKind::Printer && !settings.printer.empty() &&
-      setenv("LPT1", settings.printer.c_str(), 1) != 0)
-    os::fatalError(1, "cannot set LPT1 for --to");
+  if (settings.output == OutputKind::Printer) {
+    if (!settings.printer.empty() && setenv("LPT1", settings.printer.c_str(), 1) != 0)
+      os::fatalError(1, "cannot set LPT1 for --to");
+    // A printer of no use for any printout (a malformed LPT1, an IPP printer that takes none of
+    // the formats) ends the program before the calculator prints.
+    destinations::openPrinter().lookAtStart();
+  }
   std::unique_ptr<PortReader> port = openSerialPort(settings.port, settings.speed, result.port);
   if (!port) {
     result.end = PrintEnd::PortFailed;

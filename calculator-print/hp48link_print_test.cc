@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/fake_ipp_printer.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/print_data.h"
 #include "tests/support/test_files.h"
@@ -282,6 +283,26 @@ TEST_F(Hp48linkPrint, DeskJetGetsPclThatPclpreviewShows) {
       const int y = static_cast<int>(top + (row * 8 + 4) * 55.2 / 166 / 25.4 * 150);
       EXPECT_EQ(png.at(x, y) < 128, (row + column) % 2 == 0) << row << ", " << column;
     }
+}
+
+// An IPP printer that takes no PCL gets the pages as pclpreview draws them, the screen in its
+// place: a PDF here, named after the printout in the printer's queue.
+TEST_F(Hp48linkPrint, PrinterThatTakesNoPclGetsThePagesDrawn) {
+  support::FakeIppOptions printerOptions;
+  printerOptions.formats = {"application/pdf"};
+  support::FakeIppPrinter printer(printerOptions);
+  e2e::Session s(options({"--once", "--to", printer.uri(), "--paper", "A4"}));
+  ASSERT_EQ(printOnce(s, kString + kScreen), 0) << s.stderrText();
+  ASSERT_EQ(printer.documents().size(), 1u);
+  EXPECT_EQ(printer.jobNames(), std::vector<std::string>{"HP48 printout 1"});
+  support::writeFile(dir_ / "job.pdf", printer.documents()[0]);
+  EXPECT_EQ(command("pdftotext -enc UTF-8 -raw job.pdf -"), "« π → Ärger été ß »\n\f");
+  const PageImage page = pageImage(dir_ / "job.pdf");
+  // The screen's top left square, from the top of the second line, 3.2 mm in: black, the one
+  // beside it white.
+  const int left = static_cast<int>(3.2 / 25.4 * 300), top = (3 + 1) * 50;
+  EXPECT_TRUE(page.ink(left + 13, top + 16));
+  EXPECT_FALSE(page.ink(left + 13 + 26, top + 16));
 }
 
 TEST_F(Hp48linkPrint, BadInputStillComesOutWithALineOfWhatWasNot) {

@@ -227,7 +227,7 @@ std::string finish(Reading& r) {
     c.verb = r.help ? Verb::Help : Verb::Version;
     return "";
   }
-  if (r.verb.empty()) return "send, get or print what? Try 'hp48link --help'";
+  if (r.verb.empty()) return "send, get or print what?";
   if (r.verb == "print") {
     c.verb = Verb::Print;
     return finishPrint(r);

@@ -23,7 +23,8 @@ std::string writePages(const Printout& printout, const PrintSettings& settings,
       pages::geometryFor(settings.paper.value_or(pages::defaultPaper()));
   const bool pdf = settings.output == OutputKind::Pdf;
   std::unique_ptr<pages::PageOutput> out =
-      pages::openPageFile(pdf ? pages::PageFile::Pdf : pages::PageFile::Png, path, geometry);
+      pages::openPageFile(pdf ? pages::PageFile::Pdf : pages::PageFile::Png, path, geometry,
+                          pages::Look::Calculator);
   pages::LayoutSink sink(geometry, [&out](const pages::Page& page) { out->page(page); });
   sink.write(kJobReset);
   writeDeskJetPrintout(sink, printout, geometry.lines);

@@ -54,10 +54,10 @@ TEST(DeskJetPrintout, PrintsTheTextAsTheCalculatorShowsIt) {
     std::string text;
   };
   const Row rows[] = {
-      // « π → and Latin-1 letters from PC-8; ≠ and ∡ built by overprinting; a control code as
-      // the calculator's box.
+      // « π → and Latin-1 letters from PC-8; ≠ and ∡ built by overprinting, read as themselves; a
+      // control code as the calculator's box.
       {printedLines({"\xab \x87 \x8d \xe9\xfc\xdf \xbb"}), "« π → éüß »\n"},
-      {printedLines({"1: \x8b \x80 A\x01" "B"}), "1: ≠ ∠ A■B\n"},
+      {printedLines({"1: \x8b \x80 A\x01" "B"}), "1: ≠ ∡ A■B\n"},
       // A stack of several lines, an empty one among them.
       {printedLines({"3: 1", "", "1: 'X'"}), "3: 1\n\n1: 'X'\n"},
       // A line longer than the page goes on after └; blanks past its end start no line.

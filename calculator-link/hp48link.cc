@@ -1,5 +1,6 @@
 // hp48link: sends files to an HP48 calculator in Kermit server mode and fetches its variables,
-// with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint.
+// with C-Kermit as the protocol engine; --print hands a fetched listing to qaxprint; print takes
+// the calculator's printouts as its printer would.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "calculator-link/port_check.h"
 #include "calculator-link/received_file.h"
 #include "calculator-link/shown_text.h"
+#include "calculator-print/print_run.h"
 #include "os/fatal.h"
 #include "os/program_options.h"
 #include "os/system.h"
@@ -398,6 +400,26 @@ int runLink(Run& run) {
   return kExitDone;
 }
 
+// print: the listener's end as the exit code, what went wrong in plain words.
+int printFromCalculator(const calculator_print::PrintSettings& settings) {
+  using calculator_print::PrintEnd;
+  const calculator_print::PrintResult result = calculator_print::runPrint(settings);
+  switch (result.end) {
+    case PrintEnd::Done: return kExitDone;
+    case PrintEnd::Stopped:
+      os::fatalError(128 + result.signal,
+                     "stopped: " + std::to_string(result.delivered) + " of " +
+                         std::to_string(result.printouts) + " printouts delivered");
+    case PrintEnd::PortFailed:
+      os::fatalError(result.port.error == EACCES || result.port.error == EPERM ? kExitPermission
+                                                                               : kExitNoPort,
+                     shown(result.port.words));
+    case PrintEnd::PortGone: os::fatalError(kExitNoPort, shown(result.words));
+    case PrintEnd::NotPrinted: os::fatalError(kExitNoPrinter, result.words);
+  }
+  return kExitDone;
+}
+
 }  // namespace
 }  // namespace calculator_link
 
@@ -420,6 +442,8 @@ int main(int argc, char** argv) {
            std::string("cannot write to standard output: ") + std::strerror(errno));
     os::exitProgram(kExitDone);
   }
+  if (parsed.command.verb == Verb::Print)
+    os::exitProgram(printFromCalculator(parsed.command.printing));
   static Run run;
   run.command = parsed.command;
   activeRun = &run;

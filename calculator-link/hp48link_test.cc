@@ -460,7 +460,8 @@ TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
       {{"get", "A\x1b[2JB"}, {}, 2, "'A\\x1B[2JB' holds a byte 27"},
       {{"send", "HELLO", "--as=\x1b]0;x\x07"}, {}, 2, "'\\x1B]0;x\\x07' does not start"},
       {{"send"}, {}, 2, "send which file?\nTry 'hp48link --help' for more information."},
-      {{}, {}, 2, "hp48link: send or get what?\nTry 'hp48link --help' for more information.\n"},
+      {{}, {}, 2,
+       "hp48link: send, get or print what?\nTry 'hp48link --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args.back());

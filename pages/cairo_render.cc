@@ -12,6 +12,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -119,9 +120,9 @@ CellFit PageDrawer::fitOf(cairo_scaled_font_t* font, const DrawnCell& drawn) {
 // Draws the page's ink in points, with (0, 0) at the sheet's top left, in `fontWidth` by
 // kFontSize points. The page goes out as one run of glyphs, which cairo draws many times faster
 // than a run a line, with the text of its inked cells attached, so that the PDF's text reads as
-// the text view does; a cell drawn smaller goes out after it on its own. Blank cells are left out
-// and show as gaps between the glyphs' positions: a cell without a glyph would make a marked span
-// of its own in the PDF.
+// the text view does; a cell drawn smaller or twice as wide goes out after it on its own, and the
+// pictures and underlines last. Blank cells are left out and show as gaps between the glyphs'
+// positions: a cell without a glyph would make a marked span of its own in the PDF.
 void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, face_);
@@ -143,9 +144,10 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
       const DrawnCell drawn = drawnCell(page, line, column, look_);
       if (drawn.count == 0) continue;
       const CellFit fit = fitOf(font, drawn);
+      const bool wide = cellAt(page, line, column).style & kWideLeft;
       // Only the calculator's look fits a cell, where the next cell of a stand-in draws nothing.
-      if (fit.scale != 1) {
-        fitted_.push_back({line, column, drawn, fit});
+      if (fit.scale != 1 || wide) {
+        fitted_.push_back({line, column, drawn, fit, wide});
         column += drawn.withNext ? 1 : 0;
         continue;
       }
@@ -167,6 +169,7 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   for (const FittedCell& cell : fitted_) drawFitted(cr, page, cell, fontWidth);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot draw a page", cairo_status(cr));
+  drawMarks(cr, page, geometry_);
 }
 
 // A cell's glyphs at full size onto the page's run of glyphs.
@@ -177,11 +180,13 @@ void PageDrawer::addGlyphs(cairo_scaled_font_t* font, const DrawnCell& drawn, in
     runGlyphs_.push_back({glyphFor(font, drawn.glyphs[i]), x, baseline - raiseOf(drawn.glyphs[i])});
 }
 
-// A cell at its fit's size, on its line's baseline, with its text.
+// A cell at its fit's size, on its line's baseline, with its text; twice as wide at 5 characters
+// an inch.
 void PageDrawer::drawFitted(cairo_t* cr, const Page& page, const FittedCell& cell,
                             double fontWidth) {
+  const double across = cell.wide ? 2 : 1;
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, fontWidth * cell.fit.scale, kFontSize * cell.fit.scale);
+  cairo_matrix_init_scale(&size, across * fontWidth * cell.fit.scale, kFontSize * cell.fit.scale);
   cairo_set_font_matrix(cr, &size);
   // Hinting would move the ink's edges onto the dots, out of the line it was fitted to.
   cairo_font_options_t* options = cairo_font_options_create();
@@ -189,7 +194,7 @@ void PageDrawer::drawFitted(cairo_t* cr, const Page& page, const FittedCell& cel
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  const double x = geometry_.leftEdge + cell.column * kColumnPitch + cell.fit.offset;
+  const double x = geometry_.leftEdge + cell.column * kColumnPitch + across * cell.fit.offset;
   const double y = geometry_.topMargin + cell.line * kLinePitch + kBaseline;
   cairo_glyph_t glyphs[kGlyphsPerCell];
   for (int i = 0; i < cell.drawn.count; ++i)

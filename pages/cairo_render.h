@@ -37,12 +37,13 @@ class PageDrawer {
   void drawPoints(cairo_t* cr, const Page& page);
 
  private:
-  // A cell drawn smaller than the font's size, to stay inside its line.
+  // A cell drawn smaller than the font's size, to stay inside its line, or twice as wide.
   struct FittedCell {
     int line;
     int column;
     DrawnCell drawn;
     CellFit fit;
+    bool wide;  // printed at 5 characters an inch, over this cell and the next
   };
 
   PageDrawer(const PageGeometry& geometry, Look look, FcPattern* match);

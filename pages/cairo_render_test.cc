@@ -113,6 +113,48 @@ TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
   EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 4), 0);
 }
 
+// A wide glyph inks both its cells; an underline inks every underlined cell, blanks included, and
+// no other.
+TEST_F(CairoRender, PngInksWideAndUnderlinedCells) {
+  render("W\r\n\x1b(s5HW\x1b(s10H\r\n\x1b&d0D   \x1b&d@ ", dir_ + "/marks.png");
+  const std::string png = dir_ + "/marks-1.png";
+  EXPECT_GT(inkInCell(png, 0, 0), 0);
+  EXPECT_EQ(inkInCell(png, 0, 1), 0);
+  EXPECT_GT(inkInCell(png, 1, 0), 0);
+  EXPECT_GT(inkInCell(png, 1, 1), 0);
+  EXPECT_GT(inkInCell(png, 1, 0) + inkInCell(png, 1, 1), 3 * inkInCell(png, 0, 0) / 2);
+  for (int column = 0; column < 3; ++column) EXPECT_GT(inkInCell(png, 2, column), 0) << column;
+  EXPECT_EQ(inkInCell(png, 2, 3), 0);
+}
+
+// A picture at 75 dpi, a checkerboard of dots, reads back dot for dot at their centres: each dot
+// is two pixels of the page at 150 dpi, sharp.
+TEST_F(CairoRender, PngPictureHasEachDotInPlace) {
+  constexpr int kRows = 16, kColumns = 16;
+  std::string stream = "\r\n\r\nab\x1b*r1A";
+  for (int row = 0; row < kRows; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  stream += "\x1b*rB\f";
+  render(stream, dir_ + "/dots.png");
+  const support::PngFile png = support::readPng(dir_ + "/dots-1.png");
+  ASSERT_EQ(png.error, "");
+  const PageGeometry g = geometryFor(Paper::A4);
+  const double left = g.leftEdge + 2 * kColumnPitch;
+  const double top = g.topMargin + 2 * kLinePitch + 0.75 * kLinePitch;
+  const double dot = 72.0 / 75, scale = kPngDotsPerInch / 72;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const bool ink = (row + column) % 2 == 0;
+      const auto x = static_cast<int>((left + (column + 0.5) * dot) * scale);
+      const auto y = static_cast<int>((top + (row + 0.5) * dot) * scale);
+      if (ink)
+        EXPECT_LT(png.at(x, y), 64) << row << ", " << column;
+      else
+        EXPECT_GT(png.at(x, y), 192) << row << ", " << column;
+    }
+  }
+}
+
 // Fontconfig's own account of the font: it has a glyph for every character the three sets print
 // and for every character of the calculator's but those with a fallback, so that no page shows
 // the font's box for a missing one.

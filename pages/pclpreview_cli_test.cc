@@ -83,7 +83,7 @@ TEST_F(PclpreviewProgram, SkipsUnknownEscapeSequencesAndSaysSoOnce) {
   Result r = run({in});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, " «→»\n");
-  EXPECT_EQ(r.err, "pclpreview: skipped 5 escape sequences that a text page does not use\n");
+  EXPECT_EQ(r.err, "pclpreview: skipped 1 escape sequence that a text page does not use\n");
 }
 
 TEST_F(PclpreviewProgram, BadInputGivesAMessageOrAnEmptyPage) {

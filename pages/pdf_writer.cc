@@ -15,6 +15,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "pages/cell_reading.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -255,6 +256,10 @@ class PageText {
                                   ? DrawnCell{cell.glyphs, 1, false, false}
                                   : drawnCell(page, line, column, pdf_.look);
       if (drawn.count == 0) continue;
+      if (cell.style & kWideLeft) {
+        wide(page, line, column, drawn);
+        continue;
+      }
       const CellFit fit = fitOf(drawn);
       if (!drawn.ownText && !drawn.withNext && fit.scale == 1) {
         glyph(drawn.glyphs[0], column, fit);
@@ -337,6 +342,40 @@ class PageText {
     appendHex4(out_, index);
     state_ = State::Hex;
     pen_ += kAdvance * size_;
+  }
+
+  // A cell printed twice as wide, over two: its glyphs at the line's size and twice the horizontal
+  // scale, marked with its text; the glyph array's steps back between them scale with it.
+  void wide(const Page& page, int line, int column, const DrawnCell& drawn) {
+    size(1);
+    moveTo(column, {1, 0}, 0);
+    endArray();
+    out_ += "/Span<</ActualText<FEFF";
+    for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
+    out_ += ">>>BDC\n200 Tz\n";
+    for (int i = 0; i < drawn.count; ++i) {
+      const char32_t c = drawn.glyphs[i];
+      const double rise = raiseOf(c) / kFontSize;
+      if (rise != rise_) {
+        endArray();
+        append(out_, rise);
+        out_ += " Ts\n";
+        rise_ = rise;
+      }
+      const hb_codepoint_t index = glyphFor(pdf_, c);
+      if (pdf_.glyphText[index] == 0) pdf_.glyphText[index] = c;
+      out_ += state_ == State::Outside ? "[<" : " <";
+      appendHex4(out_, index);
+      out_ += '>';
+      if (i + 1 < drawn.count) {
+        out_ += ' ';
+        append(out_, kAdvance);
+      }
+      state_ = State::Array;
+    }
+    endArray();
+    out_ += "100 Tz\nEMC\n";
+    pen_ = column * cell_ + 2 * kAdvance;
   }
 
   // The font size for the glyphs that follow, in the text space's units.
@@ -564,6 +603,7 @@ void PdfWriter::page(const Page& page) {
     text.line(page, line);
   }
   c += "ET\n";
+  appendPdfMarks(c, page, g);
 
   const int number = kFirstPage + 2 * static_cast<int>(pdf.pages.size());
   pdf.pages.push_back(number);

@@ -42,6 +42,29 @@ std::string listingStream(int lines) {
   return stream;
 }
 
+// Text with the marks beside it: an underlined run, letters at 5 characters an inch, overprinted
+// ones among them, and raster pictures at 75 dpi: one from the left edge between lines of text,
+// one at the cursor within a line.
+std::string marksStream() {
+  std::string stream =
+      "ab \x1b&d0Dunder lined\x1b&d@ cd \x1b(s5HWIDE /\x08\xcd\x1b(s10H ef\r\n\x1b*r0A";
+  for (int row = 0; row < 20; ++row)
+    stream += row % 4 < 2 ? "\x1b*b2W\xf0\x0f" : "\x1b*b2W\x0f\xf0";
+  stream += "\x1b*rB\x1b*p+40Ygh \x1b*r1A";
+  for (int row = 0; row < 8; ++row) stream += "\x1b*b1W\xf0";
+  stream += "\x1b*rB\x1b*p-32Y\x1b*p+30X ij\r\n\f";
+  return stream;
+}
+
+// A checkerboard of dots at 300 dpi, 300 dots below the top margin: on letter a dot is a pixel of
+// the page at 300 dpi.
+std::string checkerboardStream() {
+  std::string stream = "\x1b*p300Y\x1b*t300R\x1b*r1A";
+  for (int row = 0; row < 40; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  return stream + "\x1b*rB\f";
+}
+
 class PdfWriter : public testing::Test {
  protected:
   // Writes `stream` as a PDF at `path` through the writer, or through cairo, in `look`.
@@ -145,6 +168,57 @@ TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
           << "page " << page;
     }
   }
+}
+
+// Where a picture's dots meet cells that do not begin on pixel edges, either may shade an edge
+// pixel: a pixel beside counts as in place.
+TEST_F(PdfWriter, MarksMatchCairosPixelForPixel) {
+  for (const auto [paper, glyphShift] : kPapers) {
+    const int shift = std::max(glyphShift, 1);
+    write(marksStream(), dir_ + "/cairo.pdf", PageFile::CairoPdf, paper);
+    write(marksStream(), dir_ + "/direct.pdf", PageFile::Pdf, paper);
+    int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+    const std::string before =
+        pixels(commandOutput("pdftoppm -gray -r 300 " + dir_ + "/cairo.pdf"), width, height);
+    const std::string after = pixels(commandOutput("pdftoppm -gray -r 300 " + dir_ + "/direct.pdf"),
+                                     otherWidth, otherHeight);
+    ASSERT_EQ(otherWidth, width);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_LE(largestDifference(before, after, width, shift), kMaxPixelDifference)
+        << "paper " << static_cast<int>(paper);
+  }
+}
+
+// On letter a picture's dot at 300 dpi is a pixel of the page at 300 dpi: the checkerboard reads
+// back pixel for pixel, from the left edge of column 0 and 300 dots below the top margin.
+TEST_F(PdfWriter, PictureDotsAreThePagesPixels) {
+  const std::string pdf = dir_ + "/dots.pdf";
+  write(checkerboardStream(), pdf, PageFile::Pdf, Paper::Letter);
+  int width = 0, height = 0;
+  const std::string image = pixels(commandOutput("pdftoppm -gray -r 300 " + pdf), width, height);
+  const PageGeometry letter = geometryFor(Paper::Letter);
+  const auto left = static_cast<int>(letter.leftEdge / 72 * 300);
+  const auto top = static_cast<int>(letter.topMargin / 72 * 300) + 300;
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      const auto pixel = static_cast<uint8_t>(
+          image[static_cast<size_t>((top + row) * width + left + column)]);
+      if ((row + column) % 2 == 0)
+        EXPECT_LT(pixel, 64) << row << ", " << column;
+      else
+        EXPECT_GT(pixel, 192) << row << ", " << column;
+    }
+  }
+}
+
+// The text beside the pictures reads as the text view, the wide letters as letters (pdftotext's
+// layout would give a wide blank two).
+TEST_F(PdfWriter, TextBesideMarksReadsAsTheTextView) {
+  const std::string pdf = dir_ + "/marks.pdf";
+  write(marksStream(), pdf, PageFile::Pdf);
+  EXPECT_EQ(textView(marksStream()), "ab under lined cd WIDE \u2260 ef\n\n\ngh   ij\n");
+  EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
+            "ab under lined cd WIDE \u2260 ef\ngh ij\n\f");
 }
 
 TEST_F(PdfWriter, TextReadsAsTheTextView) {

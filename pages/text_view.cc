@@ -22,7 +22,12 @@ std::string lineText(const Page& page, int line) {
   int end = page.columns;
   while (end > 0 && cellAt(page, line, end - 1).count == 0) --end;
   std::string out;
-  for (int column = 0; column < end; ++column) out += cellText(page, line, column);
+  for (int column = 0; column < end; ++column) {
+    // A glyph twice as wide is one character, though it takes two cells.
+    const Cell& cell = cellAt(page, line, column);
+    if ((cell.style & kWideRight) && cell.count == 0) continue;
+    out += cellText(page, line, column);
+  }
   return out;
 }
 

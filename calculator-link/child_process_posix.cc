@@ -1,14 +1,20 @@
-// The child process on POSIX: posix_spawn with its descriptors put in place, pipes read in a
-// poll loop, and the ending signals taken through a signalfd so that the child is ended first.
+// The child process on POSIX: fork and exec with its descriptors put in place and a parent-death
+// signal set, pipes and its console's pseudo-terminal read in a poll loop, and the ending signals
+// taken through a signalfd so that the child is interrupted first.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,10 +29,10 @@ namespace {
 
 constexpr int kScriptFd = 3;  // the channels and then the files follow it
 
-// How long the child may take to end on SIGTERM before SIGKILL.
-constexpr int kGraceMs = 2000;
+// The poll loop's tick, for the caller's interrupt and the grace after one.
+constexpr int kTickMs = 250;
 
-// The signals that end the child and then this program.
+// The signals that interrupt the child and then end this program.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static_assert(std::size(kEndingSignals) == 4);
 
@@ -37,19 +43,11 @@ struct Failure {
   std::string what;  // "cannot make a pipe: Too many open files"; empty while all goes well
 
   bool ok() const { return what.empty(); }
-  // An error number (0 for none) of the step, as posix_spawn's calls return it.
-  bool check(int error, const char* step) {
-    if (ok() && error != 0) what = std::string(step) + ": " + std::strerror(error);
+  // A system call's result: -1 with errno on failure.
+  bool check(int result, const char* step) {
+    if (ok() && result < 0) what = std::string(step) + ": " + std::strerror(errno);
     return ok();
   }
-  // A system call's result: -1 with errno on failure.
-  bool checkCall(int result, const char* step) { return check(result < 0 ? errno : 0, step); }
-};
-
-// A pipe whose ends close at exec; -1 for an end that is closed.
-struct Pipe {
-  int readEnd = -1;
-  int writeEnd = -1;
 };
 
 void closeEnd(int& fd) {
@@ -57,16 +55,18 @@ void closeEnd(int& fd) {
   fd = -1;
 }
 
-// The lines of one pipe, as they come; a last line without its end counts when the pipe ends.
+// The lines of one pipe or of the console, as they come; a last line without its end counts
+// when it ends.
 struct LineReader {
-  int fd = -1;             // the read end; -1 once it has ended
-  std::string pending;     // bytes of a line not yet ended
-  const LineHandler* on;   // where its lines go
+  int fd = -1;            // the read end; -1 once it has ended
+  std::string pending;    // bytes of a line not yet ended
+  const LineHandler* on;  // where its lines go
 
   void readSome() {
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // A console whose child has gone reads EIO: its end, as a pipe's 0.
     if (n <= 0) {
       if (!pending.empty() && *on) (*on)(pending);
       pending.clear();
@@ -81,97 +81,81 @@ struct LineReader {
   }
 };
 
-// posix_spawn's set-up of the child: its descriptors, its folder, its signals and its process
-// group.
-class SpawnSetup {
- public:
-  SpawnSetup(Failure& failure) : failure_(failure) {
-    actionsMade_ = failure_.check(posix_spawn_file_actions_init(&actions_),
-                                  "cannot set up the child");
-    attributesMade_ = failure_.check(posix_spawnattr_init(&attributes_), "cannot set up the child");
+// The program as execve takes it: `name` itself when it holds a slash, else the first
+// executable file of that name in a folder of PATH. Empty, with errno set, when there is none.
+std::string programPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  int error = ENOENT;
+  for (size_t at = 0; at <= folders.size();) {
+    const size_t colon = std::min(folders.find(':', at), folders.size());
+    std::string folder = folders.substr(at, colon - at);
+    at = colon + 1;
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    error = EACCES;
   }
-  ~SpawnSetup() {
-    if (actionsMade_) posix_spawn_file_actions_destroy(&actions_);
-    if (attributesMade_) posix_spawnattr_destroy(&attributes_);
-    for (int fd : lifts_) close(fd);
-  }
+  errno = error;
+  return "";
+}
 
-  // The child finds `fd` as `target`. It is given through a copy above every target, so that
-  // putting one in place overwrites none of the others.
-  void give(int fd, int target) {
-    if (!failure_.ok()) return;
-    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 64);
-    if (!failure_.checkCall(high, "cannot copy a descriptor")) return;
-    lifts_.push_back(high);
-    failure_.check(posix_spawn_file_actions_adddup2(&actions_, high, target),
-                   "cannot pass a descriptor");
-  }
-  void giveNullInput() {
-    if (failure_.ok())
-      failure_.check(posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
-                                                      O_RDONLY, 0),
-                     "cannot give the child /dev/null");
-  }
-  void giveFolder(const std::string& dir) {
-    if (failure_.ok() && !dir.empty())
-      failure_.check(posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()),
-                     "cannot give the child its folder");
-  }
-  // The child starts with no signal blocked, `defaults` at their default action, in a process
-  // group of its own.
-  void giveSignals(const sigset_t& defaults) {
-    sigset_t none;
-    sigemptyset(&none);
-    if (!failure_.ok()) return;
-    failure_.check(posix_spawnattr_setsigmask(&attributes_, &none),
-                   "cannot set the child's signals") &&
-        failure_.check(posix_spawnattr_setsigdefault(&attributes_, &defaults),
-                       "cannot set the child's signals") &&
-        failure_.check(posix_spawnattr_setpgroup(&attributes_, 0),
-                       "cannot set the child's process group") &&
-        failure_.check(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK |
-                                                                  POSIX_SPAWN_SETSIGDEF |
-                                                                  POSIX_SPAWN_SETPGROUP),
-                       "cannot set up the child");
-  }
-  // The child's pid, or -1 with the error number in `spawnError`.
-  pid_t spawn(const ChildRun& run, int& spawnError) {
-    std::vector<const char*> argv = {run.program.c_str()};
-    for (const std::string& a : run.arguments) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    spawnError = posix_spawnp(&pid, run.program.c_str(), &actions_, &attributes_,
-                              const_cast<char**>(argv.data()), environ);
-    return spawnError == 0 ? pid : -1;
-  }
-
- private:
-  Failure& failure_;
-  posix_spawn_file_actions_t actions_;  // the descriptors and the folder
-  posix_spawnattr_t attributes_;        // the signals and the process group
-  bool actionsMade_ = false;            // actions_ was initialized
-  bool attributesMade_ = false;         // attributes_ was initialized
-  std::vector<int> lifts_;              // the copies above the targets, closed after the spawn
+// What the child is given, ready before the fork: after it the child only puts things in place.
+struct Handover {
+  std::vector<std::pair<int, int>> moves;  // (descriptor here, descriptor in the child)
+  std::string path;                        // the program, for execve
+  std::vector<std::string> argv;           // its arguments, its name first
+  std::string workingDir;                  // "" for ours
+  pid_t parent = -1;                       // this program, which the child must not outlive
+  int errorPipe = -1;                      // the write end: an exec that fails sends its errno
 };
+
+// In the child, from the fork to the exec: async-signal-safe calls only.
+[[noreturn]] void becomeChild(const Handover& h, const std::vector<const char*>& argv) {
+  // The child dies with this program, even when it is killed outright; one that died before
+  // this line leaves the child to init, which must not run it.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != h.parent) _exit(127);
+  setpgid(0, 0);
+  for (int s : kEndingSignals) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int err = 0;
+  for (const auto& [from, to] : h.moves)
+    if (dup2(from, to) < 0) err = errno;
+  if (err == 0 && !h.workingDir.empty() && chdir(h.workingDir.c_str()) != 0) err = errno;
+  if (err == 0) {
+    execve(h.path.c_str(), const_cast<char**>(argv.data()), environ);
+    err = errno;
+  }
+  (void)!write(h.errorPipe, &err, sizeof err);
+  _exit(127);
+}
 
 // One run of the child, from its pipes to its exit status.
 class ChildSession {
  public:
-  explicit ChildSession(const ChildRun& run) : run_(run), pipes_(2 + run.channels.size()) {}
+  explicit ChildSession(const ChildRun& run) : run_(run) {}
   ~ChildSession() {
-    for (Pipe& p : pipes_) {
-      closeEnd(p.readEnd);
-      closeEnd(p.writeEnd);
+    for (int* fd : {&scriptRead_, &scriptWrite_, &consoleMaster_, &consoleSlave_, &consoleInput_,
+                    &signals_})
+      closeEnd(*fd);
+    for (auto& [readEnd, writeEnd] : channelPipes_) {
+      closeEnd(readEnd);
+      closeEnd(writeEnd);
     }
-    closeEnd(signals_);
+    for (LineReader& r : readers_) closeEnd(r.fd);
   }
 
   ChildResult run() {
-    if (openPipes() && blockSignals()) {
+    if (openChannels() && blockSignals()) {
       pid_ = spawn();
-      // The child's ends: the script's read end, the write ends of the others.
-      closeEnd(pipes_[0].readEnd);
-      for (size_t i = 1; i < pipes_.size(); ++i) closeEnd(pipes_[i].writeEnd);
+      // The child's ends, and the console's: it alone holds them now.
+      closeEnd(scriptRead_);
+      closeEnd(consoleSlave_);
+      for (auto& ends : channelPipes_) closeEnd(ends.second);
       if (pid_ > 0) {
         pollUntilEnded();
         reap();
@@ -186,17 +170,35 @@ class ChildSession {
   }
 
  private:
-  // pipes_[0] the script, pipes_[1] standard output and error, then the channels.
-  bool openPipes() {
-    for (Pipe& p : pipes_) {
-      int ends[2];
-      if (!failure_.checkCall(pipe2(ends, O_CLOEXEC), "cannot make a pipe")) return false;
-      p = {ends[0], ends[1]};
+  // The script's pipe, filled; a pipe for each channel; the console, a raw pseudo-terminal, so
+  // that keys reach the child as typed and its lines come back as written.
+  bool openChannels() {
+    int ends[2];
+    if (!failure_.check(pipe2(ends, O_CLOEXEC), "cannot make a pipe")) return false;
+    scriptRead_ = ends[0];
+    scriptWrite_ = ends[1];
+    for (size_t i = 0; i < run_.channels.size(); ++i) {
+      if (!failure_.check(pipe2(ends, O_CLOEXEC), "cannot make a pipe")) return false;
+      channelPipes_.emplace_back(ends[0], ends[1]);
     }
+    if (!failure_.check(openpty(&consoleMaster_, &consoleSlave_, nullptr, nullptr, nullptr),
+                        "cannot make the child's console"))
+      return false;
+    termios raw;
+    if (!failure_.check(tcgetattr(consoleSlave_, &raw), "cannot set up the child's console"))
+      return false;
+    cfmakeraw(&raw);
+    if (!failure_.check(tcsetattr(consoleSlave_, TCSANOW, &raw),
+                        "cannot set up the child's console") ||
+        !failure_.check(fcntl(consoleMaster_, F_SETFD, FD_CLOEXEC), "cannot keep the console") ||
+        !failure_.check(fcntl(consoleSlave_, F_SETFD, FD_CLOEXEC), "cannot keep the console") ||
+        !failure_.check(consoleInput_ = fcntl(consoleMaster_, F_DUPFD_CLOEXEC, 0),
+                        "cannot keep the console"))
+      return false;
     // The script is small: it fits the pipe whole before the child reads it.
-    os::writeAll(pipes_[0].writeEnd, run_.script.data(), run_.script.size(), os::IoKind::Write,
+    os::writeAll(scriptWrite_, run_.script.data(), run_.script.size(), os::IoKind::Write,
                  "the child's script");
-    closeEnd(pipes_[0].writeEnd);
+    closeEnd(scriptWrite_);
     return true;
   }
 
@@ -204,63 +206,106 @@ class ChildSession {
   bool blockSignals() {
     sigemptyset(&ending_);
     for (int s : kEndingSignals) sigaddset(&ending_, s);
-    if (!failure_.checkCall(sigprocmask(SIG_BLOCK, &ending_, &previous_),
-                            "cannot block signals"))
+    if (!failure_.check(sigprocmask(SIG_BLOCK, &ending_, &previous_), "cannot block signals"))
       return false;
     signalsBlocked_ = true;
-    signals_ = signalfd(-1, &ending_, SFD_CLOEXEC);
-    return failure_.checkCall(signals_, "cannot make a signalfd");
+    return failure_.check(signals_ = signalfd(-1, &ending_, SFD_CLOEXEC),
+                          "cannot make a signalfd");
+  }
+
+  // The descriptors as the child gets them: its console as standard input, output and error,
+  // the script, the channels, the files. Each is lifted above every target first, so that
+  // putting one in place overwrites none of the others; the lifts close at exec.
+  bool planMoves(Handover& h) {
+    std::vector<int> sources = {consoleSlave_, consoleSlave_, consoleSlave_, scriptRead_};
+    for (const auto& ends : channelPipes_) sources.push_back(ends.second);
+    for (int fd : run_.files) sources.push_back(fd);
+    const int above = std::max(64, int(sources.size()) + 1);
+    for (size_t target = 0; target < sources.size(); ++target) {
+      const int lift = fcntl(sources[target], F_DUPFD_CLOEXEC, above);
+      if (!failure_.check(lift, "cannot copy a descriptor")) return false;
+      lifts_.push_back(lift);
+      h.moves.emplace_back(lift, int(target));
+    }
+    return true;
   }
 
   pid_t spawn() {
-    SpawnSetup setup(failure_);
-    // The child never reads the keyboard: Ctrl-C is this program's, and the terminal stays as it
-    // is; in a process group of its own, Ctrl-C on the terminal comes to this program alone.
-    setup.giveNullInput();
-    setup.give(pipes_[1].writeEnd, STDOUT_FILENO);
-    setup.give(pipes_[1].writeEnd, STDERR_FILENO);
-    setup.give(pipes_[0].readEnd, kScriptFd);
-    for (size_t i = 0; i < run_.channels.size(); ++i)
-      setup.give(pipes_[2 + i].writeEnd, kScriptFd + 1 + int(i));
-    for (size_t i = 0; i < run_.files.size(); ++i)
-      setup.give(run_.files[i], kScriptFd + 1 + int(run_.channels.size() + i));
-    setup.giveFolder(run_.workingDir);
-    setup.giveSignals(ending_);
-    if (!failure_.ok()) return -1;
-    return setup.spawn(run_, result_.spawnError);
+    Handover h;
+    h.path = programPath(run_.program);
+    if (h.path.empty()) {
+      result_.spawnError = errno;
+      return -1;
+    }
+    h.argv = {run_.program};
+    h.argv.insert(h.argv.end(), run_.arguments.begin(), run_.arguments.end());
+    h.workingDir = run_.workingDir;
+    h.parent = getpid();
+    int errorPipe[2] = {-1, -1};
+    pid_t pid = -1;
+    if (planMoves(h) && failure_.check(pipe2(errorPipe, O_CLOEXEC), "cannot make a pipe")) {
+      h.errorPipe = errorPipe[1];
+      std::vector<const char*> argv;
+      for (const std::string& a : h.argv) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      pid = fork();
+      if (pid == 0) becomeChild(h, argv);
+      failure_.check(pid, "cannot start the child");
+    }
+    for (int& fd : lifts_) closeEnd(fd);
+    closeEnd(errorPipe[1]);
+    if (pid > 0) {
+      setpgid(pid, pid);  // as the child does itself: whichever comes first
+      pid = checkExec(errorPipe[0], pid);
+    }
+    closeEnd(errorPipe[0]);
+    return pid;
   }
 
-  // Reads every pipe until all have ended, and ends the child when an ending signal comes.
+  // The exec's outcome: the pipe closes at a successful one, and brings the errno of a failed
+  // one, whose child is then reaped.
+  pid_t checkExec(int errorRead, pid_t pid) {
+    int err = 0;
+    ssize_t n;
+    while ((n = read(errorRead, &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof err) return pid;
+    result_.spawnError = err;
+    pid_ = pid;
+    reaped(0);
+    return -1;
+  }
+
+  // Reads every pipe and the console until all have ended; interrupts the child when an ending
+  // signal comes or the caller wants it, and kills it once the grace after that is over.
   void pollUntilEnded() {
-    readers_.push_back({pipes_[1].readEnd, {}, &run_.output});
-    pipes_[1].readEnd = -1;
+    readers_.push_back({consoleMaster_, {}, &run_.output});
+    consoleMaster_ = -1;
     for (size_t i = 0; i < run_.channels.size(); ++i) {
-      readers_.push_back({pipes_[2 + i].readEnd, {}, &run_.channels[i]});
-      pipes_[2 + i].readEnd = -1;
+      readers_.push_back({channelPipes_[i].first, {}, &run_.channels[i]});
+      channelPipes_[i].first = -1;
     }
     while (anyReaderOpen()) {
       std::vector<pollfd> fds;
       for (const LineReader& r : readers_)
         if (r.fd >= 0) fds.push_back({r.fd, POLLIN, 0});
       fds.push_back({signals_, POLLIN, 0});
-      const int timeout = termSentAt_ < 0 ? -1 : 100;
-      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-        failure_.checkCall(-1, "poll failed");
-        kill(pid_, SIGKILL);
-        return;
+      if (poll(fds.data(), fds.size(), kTickMs) < 0 && errno != EINTR) {
+        failure_.check(-1, "poll failed");
+        kill(-pid_, SIGKILL);
+        break;
       }
       for (size_t i = 0; i + 1 < fds.size(); ++i)
         if (fds[i].revents)
           for (LineReader& r : readers_)
             if (r.fd == fds[i].fd) r.readSome();
       if (fds.back().revents & POLLIN) takeSignal();
-      if (termSentAt_ >= 0 && !killSent_ && os::monotonicMs() - termSentAt_ > kGraceMs) {
-        kill(pid_, SIGKILL);
-        killSent_ = true;
-      }
+      if (!result_.interrupted && run_.interruptWanted && run_.interruptWanted()) interrupt();
+      if (result_.interrupted) typeOrKill();
       // A child whose own children keep its pipes open still ends the run once it has ended.
-      if (anyReaderOpen() && result_.endingSignal != 0 && reaped(WNOHANG)) return;
+      if (anyReaderOpen() && (result_.interrupted || killSent_) && reaped(WNOHANG)) break;
     }
+    closeEnd(consoleInput_);
   }
 
   bool anyReaderOpen() const {
@@ -273,18 +318,42 @@ class ChildSession {
     signalfd_siginfo info;
     if (read(signals_, &info, sizeof info) != sizeof info || result_.endingSignal != 0) return;
     result_.endingSignal = static_cast<int>(info.ssi_signo);
-    kill(pid_, SIGTERM);
-    termSentAt_ = os::monotonicMs();
+    if (!result_.interrupted) interrupt();
+  }
+
+  void interrupt() {
+    result_.interrupted = true;
+    interruptedAt_ = os::monotonicMs();
+  }
+
+  // The interrupt is due: its keys typed on the child's console once it may take them (a child
+  // that is gone takes none, which is no failure), and the child killed once the grace after
+  // them is over.
+  void typeOrKill() {
+    const int64_t now = os::monotonicMs();
+    if (typedAt_ < 0 && (!run_.interruptReady || run_.interruptReady() ||
+                         now - interruptedAt_ > run_.interruptWaitMs)) {
+      typedAt_ = now;
+      if (!run_.interruptKeys.empty())
+        (void)!write(consoleInput_, run_.interruptKeys.data(), run_.interruptKeys.size());
+    }
+    if (typedAt_ >= 0 && !killSent_ && now - typedAt_ > run_.interruptGraceMs) {
+      kill(-pid_, SIGKILL);
+      killSent_ = true;
+    }
   }
 
   // Waits for the child (`flags` WNOHANG: only if it has ended); true once it is reaped.
   bool reaped(int flags) {
+    result_.pid = pid_;
     int status;
     pid_t got;
     while ((got = waitpid(pid_, &status, flags)) < 0 && errno == EINTR) {
     }
     if (got != pid_) return false;
     result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // Nothing of its process group outlives it.
+    kill(-pid_, SIGKILL);
     pid_ = -1;
     return true;
   }
@@ -295,16 +364,23 @@ class ChildSession {
   }
 
   const ChildRun& run_;
-  std::vector<Pipe> pipes_;         // see openPipes
-  std::vector<LineReader> readers_;  // the pipes this program reads, once the child runs
   Failure failure_;                 // the run's own failure, if any
   ChildResult result_;              // what the caller learns
+  int scriptRead_ = -1;             // the script's pipe: the child's end
+  int scriptWrite_ = -1;            // and this program's, closed once the script is in
+  std::vector<std::pair<int, int>> channelPipes_;  // each channel's (read end, write end)
+  int consoleMaster_ = -1;          // the console's master, until its reader takes it
+  int consoleSlave_ = -1;           // the child's console, closed here once it runs
+  int consoleInput_ = -1;           // the master again, for the keys typed into the console
+  std::vector<int> lifts_;          // the descriptors lifted for the child, until the fork
+  std::vector<LineReader> readers_;  // the pipes and the console this program reads
   sigset_t ending_;                 // kEndingSignals
   sigset_t previous_;               // the signal mask before the run
   bool signalsBlocked_ = false;     // previous_ is to be restored
   int signals_ = -1;                // the signalfd of the ending signals
   pid_t pid_ = -1;                  // the child, until it is reaped
-  int64_t termSentAt_ = -1;         // when SIGTERM went to the child
+  int64_t interruptedAt_ = 0;       // when the interrupt fell due
+  int64_t typedAt_ = -1;            // when its keys were typed
   bool killSent_ = false;           // SIGKILL followed, the grace being over
 };
 

@@ -3,7 +3,9 @@
 // 94, a type 3 block check, every control character prefixed, no windows, no repeat counts, no
 // attribute packets, 9600 bps; short packets of its own, since it sends one byte too many as we
 // do). Files of each form go both ways byte for byte; a calculator that is not there, one that
-// dies mid-transfer, a name that exists, Ctrl-C and the mistakes a user makes.
+// dies mid-transfer, a name that exists, Ctrl-C and the mistakes a user makes. A far end of the
+// test's own misbehaves where C-Kermit's server cannot: two files for one GET, a refusal, a
+// cancel, garbage. Nothing another user planted is followed, nothing of a killed run stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,15 +16,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "calculator-link/fake_calculator.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
@@ -38,6 +46,42 @@ using support::writeFile;
 constexpr std::chrono::seconds kLong(120);
 
 bool kermitInstalled() { return system("command -v kermit >/dev/null 2>&1") == 0; }
+
+// The processes other than this test that have the device open (only C-Kermits: `kermitOnly`).
+std::vector<pid_t> holdersOf(const std::string& device, bool kermitOnly = false) {
+  struct stat wanted;
+  std::vector<pid_t> holders;
+  if (stat(device.c_str(), &wanted) != 0) return holders;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    const pid_t pid = std::atoi(process.path().filename().c_str());
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kermitOnly && readFile(process.path() / "comm") != "kermit\n") continue;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+      struct stat st;
+      if (stat(fd.path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+          st.st_rdev == wanted.st_rdev) {
+        holders.push_back(pid);
+        break;
+      }
+    }
+  }
+  return holders;
+}
+
+// Whether the process is gone, reaped and all, once `within` has passed at the most.
+bool goneWithin(pid_t pid, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    if (!fs::exists("/proc/" + std::to_string(pid))) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Two pseudo-terminals whose masters the test joins: what is written on one slave comes out of
 // the other. `bytesPerSecond` slows the line down (0: as fast as it goes), so that a test can
@@ -61,6 +105,11 @@ class PtyPair {
   }
   ~PtyPair() {
     EXPECT_EQ(write(stop_[1], "x", 1), 1);
+    // A side nobody reads any more may hold the relay in a write: what waits there is let go.
+    while (!relayEnded_) {
+      for (Side& side : sides_) tcflush(side.slave, TCIFLUSH);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     relay_.join();
     for (Side& s : sides_) {
       close(s.master);
@@ -72,6 +121,7 @@ class PtyPair {
   const std::string& pcSide() const { return sides_[0].name; }
   const std::string& calculatorSide() const { return sides_[1].name; }
   std::atomic<int> bytesPerSecond{0};
+  std::atomic<long long> fromCalculator{0};  // bytes that went from the calculator's side
 
  private:
   struct Side {
@@ -83,7 +133,10 @@ class PtyPair {
       pollfd fds[] = {{sides_[0].master, POLLIN, 0}, {sides_[1].master, POLLIN, 0},
                       {stop_[0], POLLIN, 0}};
       if (poll(fds, 3, -1) < 0) continue;
-      if (fds[2].revents) return;
+      if (fds[2].revents) {
+        relayEnded_ = true;
+        return;
+      }
       for (int i = 0; i < 2; ++i) {
         if (!(fds[i].revents & POLLIN)) continue;
         const int rate = bytesPerSecond;
@@ -95,12 +148,14 @@ class PtyPair {
           if (w <= 0) break;
           done += w;
         }
+        if (i == 1) fromCalculator += n;
         if (rate) std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / rate));
       }
     }
   }
   Side sides_[2];
   int stop_[2] = {-1, -1};  // a byte here ends the relay
+  std::atomic<bool> relayEnded_{false};
   std::thread relay_;
 };
 
@@ -156,6 +211,9 @@ class Hp48link : public ::testing::Test {
   void startCalculator() {
     server_ = std::make_unique<CalculatorServer>(pair_.calculatorSide(), memory_, dir_ / "log");
   }
+  void startFake(calculator_link::FakeCalculator::Misdeed misdeed) {
+    fake_ = std::make_unique<calculator_link::FakeCalculator>(pair_.calculatorSide(), misdeed);
+  }
 
   e2e::RunOptions options(std::vector<std::string> args) const {
     e2e::RunOptions o;
@@ -197,6 +255,7 @@ class Hp48link : public ::testing::Test {
   fs::path pc_ = dir_ / "pc";          // this side's folder
   fs::path memory_ = dir_ / "memory";  // the calculator's variables, one file each
   std::unique_ptr<CalculatorServer> server_;
+  std::unique_ptr<calculator_link::FakeCalculator> fake_;
 };
 
 TEST_F(Hp48link, SendsEachFormByteForByte) {
@@ -372,27 +431,57 @@ TEST_F(Hp48link, AFileOfThatNameIsKeptUnlessForced) {
 }
 
 // --print: the fetched listing goes to qaxprint (the one beside hp48link), which prints the job
-// hp48topcl writes for it, after the blank with which it looks for the printer.
+// hp48topcl writes for it, after the blank with which it looks for the printer; a folder whose
+// name begins like an option is no option. Columns: the command, the file fetched and printed.
 TEST_F(Hp48link, AListingFromTheCalculatorToPaper) {
   startCalculator();
   fs::copy_file(fs::path(DATA_DIR) / "CLOCK.APP", memory_ / "PROG");
+  fs::create_directory(pc_ / "-p");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"get", "PROG", "--print"}, "./PROG.APP"},
+      {{"get", "PROG", "-o", "-p", "--print"}, "-p/PROG.APP"},
+  };
+  for (const auto& [args, fetched] : cases) {
+    SCOPED_TRACE(fetched);
+    const fs::path printer = dir_ / ("printer" + std::to_string(args.size()) + ".prn");
+    e2e::RunOptions o = options(args);
+    o.env.push_back("LPT1=" + printer.string());
+    e2e::Session s(o);
+    ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
+    EXPECT_TRUE(s.stdoutText().starts_with("PROG -> " + fetched + ": ")) << s.stdoutText();
+    EXPECT_EQ(readFile(pc_ / fetched), readFile(memory_ / "PROG"));
+    e2e::RunOptions pcl;
+    pcl.argv = {e2e::programPath("hp48topcl"), (pc_ / fetched).string()};
+    const e2e::DetachedResult job = e2e::runWithoutTerminal(pcl, kLong);
+    ASSERT_EQ(job.exitCode, 0) << job.stderrText;
+    EXPECT_EQ(readFile(printer), " " + job.stdoutText);
+  }
+}
+
+// qaxprint finds names in any letter case, an exact NAME.APP first: beside an old PROG.APP, the
+// PROG.app to come could not be printed for sure, and nothing is fetched.
+TEST_F(Hp48link, PrintsNothingButTheFetchedFile) {
+  startCalculator();
+  writeFile(memory_ / "PROG.app", "new");
+  writeFile(pc_ / "PROG.APP", "old");
   const fs::path printer = dir_ / "printer.prn";
-  e2e::RunOptions o = options({"get", "PROG", "--print"});
+  e2e::RunOptions o = options({"get", "PROG.app", "--print"});
   o.env.push_back("LPT1=" + printer.string());
-  e2e::Session s(o);
-  ASSERT_EQ(s.waitExit(kLong), 0) << s.screenText() << s.stderrText();
-  EXPECT_TRUE(s.stdoutText().starts_with("PROG -> ./PROG.APP: ")) << s.stdoutText();
-  EXPECT_EQ(readFile(pc_ / "PROG.APP"), readFile(memory_ / "PROG"));
-  e2e::RunOptions pcl;
-  pcl.argv = {e2e::programPath("hp48topcl"), (pc_ / "PROG.APP").string()};
-  const e2e::DetachedResult job = e2e::runWithoutTerminal(pcl, kLong);
-  ASSERT_EQ(job.exitCode, 0) << job.stderrText;
-  EXPECT_EQ(readFile(printer), " " + job.stdoutText);
+  e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 6);
+  EXPECT_EQ(r.stderrText,
+            "hp48link: --print: ./PROG.APP is there, which qaxprint would print for ./PROG.app "
+            "(it takes names in any letter case): rename or remove it, or fetch without "
+            "--print\n");
+  EXPECT_FALSE(fs::exists(printer));
+  EXPECT_EQ(support::directoryEntries(pc_), std::set<std::string>{"PROG.APP"});
 }
 
 TEST_F(Hp48link, ACalculatorThatDoesNotAnswer) {
   writeFile(pc_ / "HELLO", "x");
+  const auto start = std::chrono::steady_clock::now();
   e2e::DetachedResult r = run({"send", "HELLO"});
+  std::printf("no answer told after %.1f s\n", secondsSince(start));
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_NE(r.stderrText.find("hp48link: the calculator does not answer on " + pair_.pcSide() +
                               ": put it in server mode"),
@@ -412,12 +501,11 @@ TEST_F(Hp48link, ACalculatorThatDiesMidTransferLeavesNoFile) {
     // Once a part of the file has come, the calculator goes.
     const auto deadline = std::chrono::steady_clock::now() + kLong;
     while (!over && std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& name : support::directoryEntries(pc_))
-        if (name.ends_with(".part") && fs::file_size(pc_ / name) > 20000) {
-          server_->stop(SIGKILL);
-          killed = true;
-          return;
-        }
+      if (pair_.fromCalculator > 20000) {
+        server_->stop(SIGKILL);
+        killed = true;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
@@ -477,35 +565,225 @@ TEST_F(Hp48link, MistakesAndMissingThingsInPlainWords) {
        "C-Kermit is not installed: sudo apt install ckermit"},
       {{"send", "U8.APP"}, {"TMPDIR=" + (dir_ / "none").string()}, 8,
        "cannot make a temporary file in " + (dir_ / "none").string()},
+      // A control byte in a name reaches the terminal escaped.
+      {{"send", "A\x1b[2JB", "--as", "X"}, {}, 8,
+       "cannot open A\\x1B[2JB: No such file or directory"},
+      {{"send", "A\x1b[2JB"}, {}, 2, "'A\\x1B[2JB' holds a byte 27"},
+      {{"get", "A\x1b[2JB"}, {}, 2, "'A\\x1B[2JB' holds a byte 27"},
+      {{"send", "HELLO", "--as=\x1b]0;x\x07"}, {}, 2, "'\\x1B]0;x\\x07' does not start"},
+      {{"send"}, {}, 2, "send which file?\nTry 'hp48link --help' for more information."},
+      {{}, {}, 2,
+       "hp48link: send, get or print what?\nTry 'hp48link --help' for more information.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
     e2e::RunOptions o = options(c.args);
     o.env.insert(o.env.end(), c.env.begin(), c.env.end());
     e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
     EXPECT_TRUE(r.stderrText.starts_with("hp48link: ")) << r.stderrText;
     EXPECT_NE(r.stderrText.find(c.said), std::string::npos) << r.stderrText;
+    EXPECT_EQ(r.stderrText.find('\x1b'), std::string::npos) << r.stderrText;
+    // The hint comes once, where it comes.
+    const size_t hint = r.stderrText.find("Try 'hp48link --help'");
+    if (hint != std::string::npos) {
+      EXPECT_EQ(r.stderrText.find("Try 'hp48link --help'", hint + 1), std::string::npos)
+          << r.stderrText;
+    }
   }
 }
 
-// A port the user may not open: the serial ports' group says what to do. The test's own
-// pseudo-terminal is closed to other users, as a serial port is to those outside dialout.
+// A port the user may not open: the words name the real cause. The test's own pseudo-terminal is
+// its owner's alone, as root's devices are; reached through a folder closed to the user, the
+// folder is what is named.
 TEST_F(Hp48link, APortThatIsClosedToTheUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run hp48link as another user";
   for (const fs::path& open : {dir_, pc_}) fs::permissions(open, fs::perms::all &
                                                                      ~fs::perms::others_write &
                                                                      ~fs::perms::group_write);
   writeFile(pc_ / "HELLO", "x");
-  e2e::RunOptions o = options({"send", "HELLO"});
-  support::OrdinaryUser user;
-  ASSERT_TRUE(user.take(o.argv, (pc_ / "HELLO").string()));
+  const fs::path closed = dir_ / "closed";
+  fs::create_directory(closed);
+  fs::permissions(closed, fs::perms::owner_all);
+  fs::create_symlink(pair_.pcSide(), closed / "ttyUSB0");
+  struct Case {
+    std::string port;
+    std::string said;
+  };
+  const Case cases[] = {
+      {pair_.pcSide(), "hp48link: permission denied on the port " + pair_.pcSide() +
+                           ": only its owner root may use it (owner root, group "},
+      {(closed / "ttyUSB0").string(), "hp48link: permission denied on the port " +
+                                          (closed / "ttyUSB0").string() + ": the folder " +
+                                          closed.string() +
+                                          " on its path is closed to you (owner root, group "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    e2e::RunOptions o = options({"send", "HELLO"});
+    o.env.push_back("HP48_PORT=" + c.port);
+    support::OrdinaryUser user;
+    ASSERT_TRUE(user.take(o.argv, (pc_ / "HELLO").string()));
+    e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.stderrText.find(c.said), std::string::npos) << r.stderrText;
+    EXPECT_EQ(r.stderrText.find("dialout"), std::string::npos) << r.stderrText;
+  }
+}
+
+// A far end that misbehaves as C-Kermit's server cannot: each failure a failure, in the words of
+// what happened, and nothing fetched kept. Columns: the misdeed, the command, the exit code, the
+// words.
+TEST_F(Hp48link, AFarEndThatMisbehaves) {
+  using Misdeed = calculator_link::FakeCalculator::Misdeed;
+  writeFile(pc_ / "HELLO", "hello\n");
+  struct Case {
+    Misdeed misdeed;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string said;
+  };
+  const Case cases[] = {
+      {Misdeed::TwoFiles, {"get", "PROG"}, 1,
+       "hp48link: the calculator sent 2 files for PROG, where one was asked for: nothing was "
+       "kept\n"},
+      {Misdeed::RefuseFile, {"send", "HELLO"}, 1,
+       "hp48link: the calculator refused HELLO (it gave no reason)\n"},
+      {Misdeed::CancelFile, {"send", "HELLO"}, 1,
+       "hp48link: the calculator cancelled HELLO after 6 bytes\n"},
+      {Misdeed::Garbage, {"send", "HELLO"}, 5,
+       "hp48link: nothing readable comes from the calculator on " + pair_.pcSide() +
+           ": check that it talks at 9600 bps as this side does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    startFake(c.misdeed);
+    const auto start = std::chrono::steady_clock::now();
+    e2e::DetachedResult r = run(c.args);
+    std::printf("%s: told after %.1f s\n", c.said.c_str(), secondsSince(start));
+    fake_.reset();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    EXPECT_TRUE(r.stderrText.starts_with(c.said)) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(support::directoryEntries(pc_), std::set<std::string>{"HELLO"});
+  }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP mid-transfer tells the calculator the transfer is cancelled: the next
+// command goes at once. Columns: the transfer, the signal (Ctrl-C typed for SIGINT).
+TEST_F(Hp48link, AnInterruptLeavesTheCalculatorReady) {
+  startCalculator();
+  filesOfEachForm(pc_);
+  filesOfEachForm(memory_);
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"send", "BIG.APP"}, SIGINT},
+      {{"get", "BIG.APP", "-o", "out"}, SIGTERM},
+      {{"send", "BIG.APP"}, SIGHUP},
+      {{"get", "BIG.APP", "-o", "out"}, SIGINT},
+  };
+  fs::create_directory(pc_ / "out");
+  for (const auto& [args, signal] : cases) {
+    SCOPED_TRACE(args.front() + " " + strsignal(signal));
+    pair_.bytesPerSecond = 20000;
+    e2e::RunOptions o = options(args);
+    o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/tty"});
+    e2e::Session s(o);
+    ASSERT_TRUE(s.waitUntil([&] { return s.rowText(1).find(" bytes, ") != std::string::npos; },
+                            std::chrono::seconds(30)))
+        << s.screenText();
+    if (signal == SIGINT)
+      s.type("\x03");
+    else
+      s.sendSignal(signal);
+    EXPECT_EQ(s.waitExit(std::chrono::seconds(10)), 128 + signal);
+    pair_.bytesPerSecond = 0;
+    const auto start = std::chrono::steady_clock::now();
+    e2e::DetachedResult r = run({"send", "HELLO", "--as", "AFTER"});
+    std::printf("%s, %s: the next send took %.1f s\n", args.front().c_str(), strsignal(signal),
+                secondsSince(start));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(readFile(memory_ / "AFTER"), readFile(pc_ / "HELLO"));
+    fs::remove(memory_ / "AFTER");
+    EXPECT_TRUE(support::directoryEntries(pc_ / "out").empty());
+  }
+}
+
+// hp48link killed outright mid-get: its C-Kermit dies with it, and no file stays.
+TEST_F(Hp48link, KilledMidGetLeavesNoKermitAndNoFile) {
+  startCalculator();
+  filesOfEachForm(memory_);
+  pair_.bytesPerSecond = 20000;
+  e2e::Session s(options({"get", "BIG.APP"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pair_.fromCalculator < 20000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::vector<pid_t> kermit = holdersOf(pair_.pcSide(), true);
+  ASSERT_EQ(kermit.size(), 1u);
+  s.sendSignal(SIGKILL);
+  EXPECT_EQ(s.waitExit(), 128 + SIGKILL);
+  EXPECT_TRUE(goneWithin(kermit.front(), std::chrono::seconds(5)));
+  EXPECT_TRUE(support::directoryEntries(pc_).empty());
+}
+
+// A folder others may write: a link planted under the name a run once received into, or under
+// the file's own name, leads nowhere.
+TEST_F(Hp48link, APlantedLinkIsNeverFollowed) {
+  startCalculator();
+  writeFile(memory_ / "PROG", "the calculator's");
+  const fs::path shared = pc_ / "rw", theirs = dir_ / "not-yours";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);
+  writeFile(theirs, "someone else's");
+  // The run's own pid is known to the one who plants: the shell's, which it becomes.
+  e2e::RunOptions o = options({"get", "PROG", "-o", "rw"});
+  o.argv.insert(o.argv.begin(),
+                {"/bin/sh", "-c",
+                 "ln -s " + theirs.string() + " rw/.hp48link-$$-0.part; exec \"$0\" \"$@\""});
   e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
-  EXPECT_EQ(r.exitCode, 4);
-  EXPECT_NE(r.stderrText.find("hp48link: permission denied on the port " + pair_.pcSide() +
-                              ": you must be in the dialout group"),
-            std::string::npos)
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(readFile(theirs), "someone else's");
+  EXPECT_FALSE(fs::is_symlink(shared / "PROG.APP"));
+  EXPECT_EQ(readFile(shared / "PROG.APP"), "the calculator's");
+  // A link under the final name: kept without --force, replaced (not followed) with it.
+  fs::remove(shared / "PROG.APP");
+  fs::create_symlink(theirs, shared / "PROG.APP");
+  r = run({"get", "PROG", "-o", "rw"});
+  EXPECT_EQ(r.exitCode, 6) << r.stderrText;
+  r = run({"get", "PROG", "-o", "rw", "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(readFile(theirs), "someone else's");
+  EXPECT_FALSE(fs::is_symlink(shared / "PROG.APP"));
+  EXPECT_EQ(readFile(shared / "PROG.APP"), "the calculator's");
+}
+
+// A second run on a port the first one holds names the first.
+TEST_F(Hp48link, ABusyPortNamesItsHolder) {
+  writeFile(pc_ / "HELLO", "x");
+  e2e::Session first(options({"send", "HELLO"}));  // no calculator: it keeps trying
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holdersOf(pair_.pcSide(), true).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  e2e::DetachedResult r = run({"send", "HELLO"});
+  EXPECT_EQ(r.exitCode, 3) << r.stderrText;
+  EXPECT_TRUE(r.stderrText.starts_with("hp48link: the port " + pair_.pcSide() +
+                                       " is in use by hp48link (pid "))
       << r.stderrText;
+  // The first one ends as a user ends it, and gives the port back.
+  first.sendSignal(SIGTERM);
+  EXPECT_EQ(first.waitExit(std::chrono::seconds(10)), 128 + SIGTERM);
+  EXPECT_TRUE(holdersOf(pair_.pcSide()).empty());
+}
+
+// Standard output that takes nothing: the line that tells of the file is lost, which is a
+// failure.
+TEST_F(Hp48link, AReportThatCannotBeWrittenIsAFailure) {
+  startCalculator();
+  writeFile(pc_ / "HELLO", "x");
+  e2e::RunOptions o = options({"send", "HELLO"});
+  o.stdoutPath = "/dev/full";
+  e2e::DetachedResult r = e2e::runWithoutTerminal(o, kLong);
+  EXPECT_EQ(r.exitCode, 8);
+  EXPECT_EQ(r.stderrText, "hp48link: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

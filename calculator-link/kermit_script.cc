@@ -8,18 +8,24 @@ namespace {
 
 // Settings for the calculator's Kermit, each for a reason:
 // - a direct cable with no modem, no carrier, no flow control and no parity: the calculator's
-//   serial port has none of them (8 data bits, 1 stop bit);
+//   serial port has none of them (8 data bits, 1 stop bit); nor has it DTR, so there is no
+//   hang-up at the end, which would cost half a second and could cut off the last packet still
+//   on its way (an error packet that cancels, above all);
 // - every control character prefixed: the calculator's Kermit needs it;
 // - data packets of at most 80 bytes: the calculator takes 94, and C-Kermit 9.0.305 to 10.0
 //   sends one byte more than the peer's maximum with a type 3 block check; 80 stays clear of it;
 // - binary files with the transfer mode manual: every byte goes as it is (automatic mode would
 //   still convert a text file's line ends);
 // - names literal: C-Kermit would put them in capitals, and the calculator keeps letter case;
-// - an incomplete file is discarded, and a time-out of 5 s with 5 retries, so that a calculator
-//   that does not answer is told in half a minute.
+// - no command to start the far end's Kermit (C-Kermit sends a computer "kermit -ir" first, and
+//   waits for it): the calculator's server is running, and takes no commands in text;
+// - an incomplete file is discarded, and a time-out of 2 s with 4 retries, so that a calculator
+//   that does not answer is told in 13 s, while a packet of 94 bytes takes a tenth of a second
+//   at 9600 bps and under a second at 1200.
 constexpr const char* kSettings[] = {
     "set take error off",
     "set exit warning off",
+    "set exit hangup off",
     "set modem type none",
     "set carrier-watch off",
     "set flow-control none",
@@ -31,11 +37,12 @@ constexpr const char* kSettings[] = {
     "set file names literal",
     "set file incomplete discard",
     "set file collision overwrite",
-    "set send timeout 5",
-    "set retry-limit 5",
+    "set send timeout 2",
+    "set retry-limit 4",
     "set transfer display none",
+    "set protocol kermit {} {} {}",
 };
-static_assert(std::size(kSettings) == 16);
+static_assert(std::size(kSettings) == 18);
 
 }  // namespace
 
@@ -52,11 +59,12 @@ bool scriptSafe(std::string_view text) {
 std::string kermitScript(const KermitPlan& plan) {
   std::string s;
   auto line = [&s](const std::string& text) { s += text + "\n"; };
-  line("open write " + plan.statusPath);
+  const std::string& m = plan.resultMark;
+  line("open write " + plan.log);
   for (const char* setting : kSettings) line(setting);
-  line("log packets " + plan.packetLog);
+  line("log packets " + plan.log);
   line("set line " + plan.port);
-  line("xif fail { writeln file line \\v(errstring), close write, exit 1 }");
+  line("xif fail { writeln file " + m + " line \\v(errstring), close write, exit 1 }");
   line("set speed " + std::to_string(plan.speed));
   line("set block-check " + std::to_string(plan.checksum));
   for (size_t i = 0; i < plan.transfers.size(); ++i) {
@@ -64,16 +72,19 @@ std::string kermitScript(const KermitPlan& plan) {
     const std::string n = std::to_string(i);
     line(plan.direction == Direction::Send ? "send " + t.localName + " " + t.variable
                                            : "get " + t.variable + " " + t.localName);
-    line("xif success { writeln file ok " + n + " \\v(tfsize) } else { writeln file failed " + n +
-         " \\v(xfermsg), close write, exit 1 }");
+    line("xif success { writeln file " + m + " ok " + n + " \\v(tfsize) } else { writeln file " +
+         m + " failed " + n + " \\v(xfermsg), close write, exit 1 }");
   }
   line("close write");
   line("exit 0");
   return s;
 }
 
-StatusLine parseStatusLine(std::string_view text) {
+StatusLine parseStatusLine(std::string_view text, std::string_view mark) {
   StatusLine status;
+  if (mark.empty() || !text.starts_with(mark) || !text.substr(mark.size()).starts_with(' '))
+    return status;
+  text.remove_prefix(mark.size() + 1);
   auto word = [&text]() {
     const size_t blank = text.find(' ');
     std::string_view w = text.substr(0, blank);

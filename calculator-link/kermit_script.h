@@ -1,6 +1,7 @@
 // The C-Kermit script of one hp48link run, built as text from plain data: the settings the
-// calculator needs, then each transfer, each reporting its result as one line on a status
-// channel. Only checked text reaches the script (see scriptSafe), so no name can add a command.
+// calculator needs, then each transfer, each reporting its result as one line in the packet log,
+// after the packets it sums up and marked as no packet can be. Only checked text reaches the
+// script (see scriptSafe), so no name can add a command.
 #pragma once
 
 #include <string>
@@ -12,8 +13,8 @@ namespace calculator_link {
 enum class Direction { Send, Get };
 
 struct KermitTransfer {
-  // Send: the file as C-Kermit opens it ("/dev/fd/6"); get: the temporary name it receives into,
-  // in its working folder.
+  // The file as C-Kermit opens it: send, the file it sends ("/dev/fd/5"); get, the one it
+  // receives into.
   std::string localName;
   std::string variable;  // the calculator's variable
 };
@@ -22,8 +23,8 @@ struct KermitPlan {
   std::string port;          // the serial device
   int speed = 9600;          // bps
   int checksum = 3;          // the block check type the calculator's IOPAR says
-  std::string statusPath;    // where the result lines go ("/dev/fd/4")
-  std::string packetLog;     // where C-Kermit logs every packet ("/dev/fd/5")
+  std::string log;           // where C-Kermit logs every packet and the results ("/dev/fd/4")
+  std::string resultMark;    // what begins a result line: a word no far end can know
   Direction direction = Direction::Send;
   std::vector<KermitTransfer> transfers;
 };
@@ -35,14 +36,15 @@ bool scriptSafe(std::string_view text);
 // The script; every text in the plan must be scriptSafe (the caller has refused the others).
 std::string kermitScript(const KermitPlan& plan);
 
-// One line of the status channel, read back: "ok INDEX BYTES", "failed INDEX MESSAGE" or
-// "line MESSAGE" (the port could not be opened by C-Kermit).
+// A line of the log read back as a result: after the mark, "ok INDEX BYTES", "failed INDEX
+// MESSAGE" or "line MESSAGE" (the port could not be opened by C-Kermit). Any other line is a
+// packet's (Kind::Unknown).
 struct StatusLine {
   enum class Kind { Done, Failed, LineFailed, Unknown } kind = Kind::Unknown;
   size_t index = 0;     // which transfer, from 0
   long long bytes = 0;  // Done: the file's bytes
   std::string message;  // Failed, LineFailed: C-Kermit's reason
 };
-StatusLine parseStatusLine(std::string_view line);
+StatusLine parseStatusLine(std::string_view line, std::string_view mark);
 
 }  // namespace calculator_link

@@ -14,10 +14,10 @@ KermitPlan sendPlan() {
   plan.port = "/dev/ttyUSB0";
   plan.speed = 4800;
   plan.checksum = 2;
-  plan.statusPath = "/dev/fd/4";
-  plan.packetLog = "/dev/fd/5";
+  plan.log = "/dev/fd/4";
+  plan.resultMark = "r7f3a";
   plan.direction = Direction::Send;
-  plan.transfers = {{"/dev/fd/6", "HELLO"}, {"/dev/fd/7", "CLOCK.APP"}};
+  plan.transfers = {{"/dev/fd/5", "HELLO"}, {"/dev/fd/6", "CLOCK.APP"}};
   return plan;
 }
 
@@ -29,29 +29,31 @@ size_t at(const std::string& script, const std::string& line) {
 
 TEST(KermitScript, TheCalculatorsSettingsBeforeTheTransfers) {
   const std::string script = kermitScript(sendPlan());
-  const size_t firstSend = at(script, "send /dev/fd/6 HELLO");
+  const size_t firstSend = at(script, "send /dev/fd/5 HELLO");
   for (const char* setting :
        {"set line /dev/ttyUSB0", "set speed 4800", "set block-check 2", "set prefixing all",
         "set send packet-length 80", "set file type binary", "set transfer mode manual",
         "set file names literal", "set file incomplete discard", "set carrier-watch off",
-        "set flow-control none", "set parity none", "open write /dev/fd/4",
-        "log packets /dev/fd/5"})
+        "set flow-control none", "set parity none", "set send timeout 2", "set retry-limit 4",
+        "set exit hangup off", "set protocol kermit {} {} {}",
+        "open write /dev/fd/4", "log packets /dev/fd/4"})
     EXPECT_LT(at(script, setting), firstSend) << setting;
-  EXPECT_LT(firstSend, at(script, "send /dev/fd/7 CLOCK.APP"));
-  // Each transfer reports, and the script ends whatever happens: C-Kermit never waits at its
-  // prompt.
-  EXPECT_NE(script.find("writeln file ok 1 \\v(tfsize)"), std::string::npos);
-  EXPECT_NE(script.find("writeln file failed 0 \\v(xfermsg), close write, exit 1"),
+  EXPECT_LT(firstSend, at(script, "send /dev/fd/6 CLOCK.APP"));
+  // Each transfer reports, in the packet log after its packets and marked, and the script ends
+  // whatever happens: C-Kermit never waits at its prompt.
+  EXPECT_NE(script.find("writeln file r7f3a ok 1 \\v(tfsize)"), std::string::npos);
+  EXPECT_NE(script.find("writeln file r7f3a failed 0 \\v(xfermsg), close write, exit 1"),
             std::string::npos);
+  EXPECT_NE(script.find("writeln file r7f3a line \\v(errstring)"), std::string::npos);
   EXPECT_TRUE(script.ends_with("close write\nexit 0\n"));
 }
 
-TEST(KermitScript, GetReceivesUnderTheTemporaryName) {
+TEST(KermitScript, GetReceivesIntoTheFileItIsGiven) {
   KermitPlan plan = sendPlan();
   plan.direction = Direction::Get;
-  plan.transfers = {{".hp48link-7-0.part", "PROG"}};
+  plan.transfers = {{"/dev/fd/5", "PROG"}};
   const std::string script = kermitScript(plan);
-  at(script, "get PROG .hp48link-7-0.part");
+  at(script, "get PROG /dev/fd/5");
   EXPECT_EQ(script.find("\nsend "), std::string::npos);
 }
 
@@ -67,18 +69,22 @@ TEST(KermitScript, OnlyPlainTextIsSafe) {
 }
 
 TEST(KermitScript, StatusLinesReadBack) {
-  StatusLine s = parseStatusLine("ok 2 4096");
+  StatusLine s = parseStatusLine("r7f3a ok 2 4096", "r7f3a");
   EXPECT_EQ(s.kind, StatusLine::Kind::Done);
   EXPECT_EQ(s.index, 2u);
   EXPECT_EQ(s.bytes, 4096);
-  s = parseStatusLine("failed 0 Too many retries");
+  s = parseStatusLine("r7f3a failed 0 Too many retries", "r7f3a");
   EXPECT_EQ(s.kind, StatusLine::Kind::Failed);
   EXPECT_EQ(s.message, "Too many retries");
-  s = parseStatusLine("line /dev/ttyUSB0: Device or resource busy");
+  s = parseStatusLine("r7f3a line /dev/ttyUSB0: Device or resource busy", "r7f3a");
   EXPECT_EQ(s.kind, StatusLine::Kind::LineFailed);
   EXPECT_EQ(s.message, "/dev/ttyUSB0: Device or resource busy");
-  for (const char* bad : {"", "ok", "ok x 1", "ok 1", "ok 1 2x", "done 1 2", "failed -1 x"})
-    EXPECT_EQ(parseStatusLine(bad).kind, StatusLine::Kind::Unknown) << bad;
+  // Packets' lines, and a far end's garbage that looks like a result without the mark.
+  for (const char* bad :
+       {"", "r7f3a", "r7f3a ok", "r7f3a ok x 1", "r7f3a ok 1", "r7f3a ok 1 2x", "r7f3a done 1 2",
+        "r7f3a failed -1 x", "ok 0 5", "r7f3aok 0 5", "x r7f3a ok 0 5", "s-01-00-^A*!FHELLO&-<"})
+    EXPECT_EQ(parseStatusLine(bad, "r7f3a").kind, StatusLine::Kind::Unknown) << bad;
+  EXPECT_EQ(parseStatusLine("ok 0 5", "").kind, StatusLine::Kind::Unknown);
 }
 
 }  // namespace

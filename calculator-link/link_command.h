@@ -1,14 +1,17 @@
 // hp48link's command line as plain data: the verb, its names, the port, the speed and the
-// checksum type, read from the arguments and HP48_PORT; what is wrong with it, in plain words.
+// checksum type, and for print where the printouts go, read from the arguments and HP48_PORT; what
+// is wrong with it, in plain words.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calculator-print/print_settings.h"
+
 namespace calculator_link {
 
-enum class Verb { Send, Get, Help, Version };
+enum class Verb { Send, Get, Print, Help, Version };
 
 struct LinkCommand {
   Verb verb = Verb::Help;
@@ -21,6 +24,8 @@ struct LinkCommand {
   std::string port;                   // -l, else HP48_PORT, else the USB serial cable
   int speed = 9600;                   // -b: the calculator's 1200, 2400, 4800 or 9600 bps
   int checksum = 3;                   // -c: IOPAR's checksum type, 1 to 3
+  calculator_print::PrintSettings printing;  // print: the port and speed above, -o, --to,
+                                             // --pause, --once and --paper
 };
 
 struct ParsedCommand {

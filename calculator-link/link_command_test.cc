@@ -49,13 +49,40 @@ TEST(LinkCommand, DefaultsAndThePortVariable) {
   EXPECT_TRUE(parseLinkCommand({"--raw", "send", "PROG"}, nullptr).command.raw);
 }
 
+TEST(LinkCommand, PrintTakesItsOutputAndHowAPrintoutEnds) {
+  ParsedCommand p = parseLinkCommand({"print", "-l", "/dev/ttyS1", "-b", "2400", "-o",
+                                      "out/Screen.PNG", "--once", "--pause=2.5", "--paper",
+                                      "letter"},
+                                     nullptr);
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.command.verb, Verb::Print);
+  const calculator_print::PrintSettings& s = p.command.printing;
+  EXPECT_EQ(s.port, "/dev/ttyS1");
+  EXPECT_EQ(s.speed, 2400);
+  EXPECT_EQ(s.output, calculator_print::OutputKind::Png);
+  EXPECT_EQ(s.outputPath, "out/Screen.PNG");
+  EXPECT_TRUE(s.once);
+  EXPECT_EQ(s.pauseMs, 2500);
+  EXPECT_EQ(s.paper, pages::Paper::Letter);
+  // Without -o the printer LPT1 names, or the one --to names; the port as for send and get.
+  p = parseLinkCommand({"print"}, "/dev/ttyACM0");
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.command.printing.output, calculator_print::OutputKind::Printer);
+  EXPECT_EQ(p.command.printing.printer, "");
+  EXPECT_EQ(p.command.printing.port, "/dev/ttyACM0");
+  EXPECT_EQ(p.command.printing.pauseMs, calculator_print::kDefaultPauseMs);
+  EXPECT_FALSE(p.command.printing.once);
+  p = parseLinkCommand({"--to", "socket://deskjet", "print"}, nullptr);
+  EXPECT_EQ(p.command.printing.printer, "socket://deskjet");
+}
+
 TEST(LinkCommand, MistakesInPlainWords) {
   struct Case {
     std::vector<std::string> args;
     const char* said;
   };
   const Case cases[] = {
-      {{}, "send or get what?"},
+      {{}, "send, get or print what?"},
       {{"put", "X"}, "unknown command 'put'"},
       {{"send"}, "send which file?"},
       {{"get"}, "get which variable?"},
@@ -70,6 +97,14 @@ TEST(LinkCommand, MistakesInPlainWords) {
       {{"get", "X", "--raw"}, "--raw goes with send"},
       {{"send", "A", "B", "--as", "Y"}, "--as names one file"},
       {{"get", "A", "B", "--print"}, "one listing at a time"},
+      {{"print", "X"}, "print takes no names"},
+      {{"print", "-o", "screen.pcl"}, "must end in .pdf, .png or .txt"},
+      {{"print", "-o", "a.pdf", "--to", "cups:"}, "a file or a printer, not both"},
+      {{"print", "--pause", "0.1"}, "0.5 to 60 seconds, not '0.1'"},
+      {{"print", "--pause", "4s"}, "0.5 to 60 seconds, not '4s'"},
+      {{"print", "--paper", "A5"}, "unknown paper 'A5'"},
+      {{"print", "--force"}, "go with send and get"},
+      {{"get", "X", "--once"}, "go with print"},
   };
   for (const Case& c : cases) {
     const ParsedCommand p = parseLinkCommand(c.args, nullptr);

@@ -12,6 +12,7 @@ constexpr int kExitNoAnswer = 5;        // the calculator does not answer
 constexpr int kExitFileExists = 6;      // get: a file of that name is there (without --force)
 constexpr int kExitNoKermit = 7;        // C-Kermit is not installed
 constexpr int kExitLocalFile = 8;       // a file or folder on this side cannot be read or written
-constexpr int kExitNoPrinter = 9;       // --print: qaxprint cannot be started
+constexpr int kExitNoPrinter = 9;       // --print: qaxprint cannot be started; print --once: the
+                                        // printer did not take the printout
 
 }  // namespace calculator_link

@@ -35,8 +35,9 @@ constexpr const char* kHelp =
     "gets the pages as qaxprint prints them on the DeskJet 500C, as a PDF on\n"
     "standard output. Print a listing with lp, such as\n"
     "  lp -o hp48-author -o hp48-keep-head CLOCK.APP\n"
-    "(hp48-author: qaxprint's +a; hp48-keep-head: its +k). For the printer stream\n"
-    "itself use hp48topcl; see man hp48topdf.\n"
+    "(hp48-author: qaxprint's +a; hp48-keep-head: its +k; hp48-deskjet: the glyphs\n"
+    "the DeskJet prints, its stand-ins and all). For the printer stream itself use\n"
+    "hp48topcl; see man hp48topdf.\n"
     "\n"
     "  --help, -h, /?  show this help and exit\n"
     "  --version       show the version and exit\n";

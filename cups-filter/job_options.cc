@@ -111,6 +111,7 @@ FilterJob readJobOptions(const std::string& options, const std::string& ppdPath)
   const JobOptions parsed = parseOptions(options);
   job.settings.authorMode = yesOrNo(parsed, kAuthorOption, job.problem);
   job.settings.keepHead = yesOrNo(parsed, kKeepHeadOption, job.problem);
+  if (yesOrNo(parsed, kDeskJetOption, job.problem)) job.look = pages::Look::DeskJet;
   // The job's own choice first: a PPD page size, or IPP media, which may list a size and a
   // source ("iso_a4_210x297mm,tray-1").
   if (const std::string* size = optionValue(parsed, "pagesize")) {

@@ -31,12 +31,13 @@ TEST(PaperForMedia, NamesOfEveryKindForBothSheetsAndNoneForOthers) {
   for (const Case& c : cases) EXPECT_EQ(paperForMedia(c.name), c.paper) << c.name;
 }
 
-TEST(ReadJobOptions, AuthorAndKeepHeadAsBareNamesOrYesAndNo) {
+TEST(ReadJobOptions, AuthorKeepHeadAndDeskJetAsBareNamesOrYesAndNo) {
   struct Case {
     const char* options;
     bool author;
     bool keepHead;
     bool refused;
+    bool deskjet = false;
   };
   const Case cases[] = {
       {"", false, false, false},
@@ -53,12 +54,16 @@ TEST(ReadJobOptions, AuthorAndKeepHeadAsBareNamesOrYesAndNo) {
       {"title=a\\ hp48-author hp48-keep-head", false, true, false},
       {"media-col={media-size={x-dimension=21000 y-dimension=29700}} hp48-author", true, false,
        false},
+      {"hp48-deskjet", false, false, false, true},
+      {"hp48-deskjet=no hp48-author", true, false, false, false},
+      {"hp48-deskjet=often", false, false, true, false},
   };
   for (const Case& c : cases) {
     FilterJob job = readJobOptions(c.options, "");
     EXPECT_EQ(job.settings.authorMode, c.author) << c.options;
     EXPECT_EQ(job.settings.keepHead, c.keepHead) << c.options;
     EXPECT_EQ(!job.problem.empty(), c.refused) << c.options << ": " << job.problem;
+    EXPECT_EQ(job.look == pages::Look::DeskJet, c.deskjet) << c.options;
   }
 }
 

@@ -59,7 +59,8 @@ void printListing(listing::Listing& input, int outputFd, const FilterData& data)
                                         output.write({reinterpret_cast<const char*>(bytes.data()),
                                                       bytes.size()});
                                       },
-                                  .creator = std::string(kCreator)});
+                                  .creator = std::string(kCreator),
+                                  .look = data.job.look});
   // Every page goes to the PDF as soon as it ends, so that neither the stream nor the pages are
   // ever held whole.
   pages::LayoutSink stream(

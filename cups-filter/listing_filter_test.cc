@@ -135,6 +135,27 @@ TEST_F(ListingFilter, MakesNoPageOfAListingWithNothingToPrint) {
   }
 }
 
+// The characters the PDF's font draws, as its ToUnicode map lists them ("0393 " for Γ).
+std::string drawnCharacters(const std::string& pdf) {
+  return support::commandOutput(
+      "qpdf --qdf --object-streams=disable " + pdf +
+      " - | sed -n '/beginbfchar/,/endbfchar/s/^<[0-9A-F]*><\\([0-9A-F]*\\)>$/\\1/p'"
+      " | tr '\\n' ' '");
+}
+
+// The calculator's γ, which the DeskJet prints as Γ, drawn as itself, and with hp48-deskjet as
+// the DeskJet's Γ; the text reads γ either way.
+TEST_F(ListingFilter, DrawsTheCalculatorsCharactersOrTheDeskJetsGlyphs) {
+  for (const char* options : {"", "hp48-deskjet"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(filter("/V G\r\n\\Gg\r\n", Input::File, options), cups_filter::kFilterDone);
+    const std::string drawn = drawnCharacters(pdfPath_);
+    EXPECT_EQ(drawn.find("03B3 ") != std::string::npos, *options == '\0') << drawn;
+    EXPECT_EQ(drawn.find("0393 ") != std::string::npos, *options != '\0') << drawn;
+    EXPECT_NE(pdfText().find(" /V G\n γ\n"), std::string::npos) << pdfText();
+  }
+}
+
 // What is no job to print is refused with one ERROR line before a byte is written; options that
 // cannot be followed are refused before the listing is read.
 TEST_F(ListingFilter, RefusesWithAnErrorLine) {

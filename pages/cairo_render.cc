@@ -12,6 +12,7 @@
 #include "os/fatal.h"
 #include "os/files.h"
 #include "os/text.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -23,13 +24,19 @@ namespace {
   os::fatalError(1, std::string(what) + ": " + cairo_status_to_string(status));
 }
 
-cairo_font_face_t* findFont() {
-  FcPattern* match = matchPageFont();
+cairo_font_face_t* findFont(FcPattern* match) {
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot load the font", cairo_font_face_status(face));
   return face;
+}
+
+// The file of the font fontconfig found, mapped, for its glyphs' ink.
+hb_blob_t* fontFileOf(FcPattern* match) {
+  FcChar8* file = nullptr;
+  return loadPageFont(FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+                          ? reinterpret_cast<char*>(file)
+                          : nullptr);
 }
 
 // The font's horizontal size for the column pitch: DejaVu Sans Mono at 12 points advances 7.22
@@ -57,10 +64,27 @@ double pitchWidth(cairo_font_face_t* face) {
 
 }  // namespace
 
-PageDrawer::PageDrawer(const PageGeometry& geometry)
-    : geometry_(geometry), face_(findFont()), fontWidth_(pitchWidth(face_)) {}
+// The pattern lives as long as the constructor: cairo keeps what it needs of it.
+PageDrawer::PageDrawer(const PageGeometry& geometry, Look look)
+    : PageDrawer(geometry, look, std::unique_ptr<FcPattern, void (*)(FcPattern*)>(
+                                     matchPageFont(), FcPatternDestroy).get()) {}
 
-PageDrawer::~PageDrawer() { cairo_font_face_destroy(face_); }
+PageDrawer::PageDrawer(const PageGeometry& geometry, Look look, FcPattern* match)
+    : geometry_(geometry),
+      look_(look),
+      face_(findFont(match)),
+      fontFile_(fontFileOf(match)),
+      inkFace_(hb_face_create(fontFile_, 0)),
+      inkFont_(hb_font_create(inkFace_)),
+      ink_(inkFont_),
+      fontWidth_(pitchWidth(face_)) {}
+
+PageDrawer::~PageDrawer() {
+  cairo_font_face_destroy(face_);
+  hb_font_destroy(inkFont_);
+  hb_face_destroy(inkFace_);
+  hb_blob_destroy(fontFile_);
+}
 
 unsigned long PageDrawer::glyphFor(cairo_scaled_font_t* font, char32_t c) {
   auto found = glyphIndex_.find(c);
@@ -73,18 +97,32 @@ unsigned long PageDrawer::glyphFor(cairo_scaled_font_t* font, char32_t c) {
       font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
       nullptr);
   if (status != CAIRO_STATUS_SUCCESS) cairoFailure("cannot map a character to a glyph", status);
-  // The font has a glyph for everything the three sets print; 0 is its "missing" box otherwise.
+  // The font has a glyph for everything the three sets print; 0 is its "missing" box otherwise,
+  // where a character it lacks has a fallback.
   unsigned long index = count > 0 ? glyphs[0].index : 0;
   cairo_glyph_free(glyphs);
+  if (index == 0 && fallbackOf(c) != 0) index = glyphFor(font, fallbackOf(c));
   glyphIndex_.emplace(c, index);
   return index;
+}
+
+// The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's does not.
+CellFit PageDrawer::fitOf(cairo_scaled_font_t* font, const DrawnCell& drawn) {
+  if (look_ == Look::DeskJet) return {1, 0};
+  const auto inkOf = [&](char32_t c) {
+    return ink_.of(static_cast<hb_codepoint_t>(glyphFor(font, c)), c);
+  };
+  InkBox ink = inkOf(drawn.glyphs[0]);
+  for (int i = 1; i < drawn.count; ++i) ink = unite(ink, inkOf(drawn.glyphs[i]));
+  return fitInCell(ink);
 }
 
 // Draws the page's ink in points, with (0, 0) at the sheet's top left, in `fontWidth` by
 // kFontSize points. The page goes out as one run of glyphs, which cairo draws many times faster
 // than a run a line, with the text of its inked cells attached, so that the PDF's text reads as
-// the text view does. Blank cells are left out and show as gaps between the glyphs' positions: a
-// cell without a glyph would make a marked span of its own in the PDF.
+// the text view does; a cell drawn smaller or twice as wide goes out after it on its own, and the
+// pictures and underlines last. Blank cells are left out and show as gaps between the glyphs'
+// positions: a cell without a glyph would make a marked span of its own in the PDF.
 void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, face_);
@@ -98,24 +136,74 @@ void PageDrawer::draw(cairo_t* cr, const Page& page, double fontWidth) {
   text.clear();
   glyphs.clear();
   clusters.clear();
+  fitted_.clear();
   for (int line = 0; line < page.lines; ++line) {
     double y = geometry_.topMargin + line * kLinePitch + kBaseline;
     for (int column = 0; column < page.columns; ++column) {
-      const Cell& cell = cellAt(page, line, column);
-      if (cell.count == 0) continue;
-      double x = geometry_.leftEdge + column * kColumnPitch;
-      for (int i = 0; i < cell.count; ++i)
-        glyphs.push_back({glyphFor(font, cell.glyphs[i]), x, y - raiseOf(cell.glyphs[i])});
-      size_t before = text.size();
-      text += cellText(cell);
-      clusters.push_back({static_cast<int>(text.size() - before), cell.count});
+      if (cellAt(page, line, column).count == 0) continue;
+      const DrawnCell drawn = drawnCell(page, line, column, look_);
+      if (drawn.count == 0) continue;
+      const CellFit fit = fitOf(font, drawn);
+      const bool wide = cellAt(page, line, column).style & kWideLeft;
+      // Only the calculator's look fits a cell, where the next cell of a stand-in draws nothing.
+      if (fit.scale != 1 || wide) {
+        fitted_.push_back({line, column, drawn, fit, wide});
+        column += drawn.withNext ? 1 : 0;
+        continue;
+      }
+      const size_t first = glyphs.size();
+      const size_t before = text.size();
+      text += cellText(page, line, column);
+      addGlyphs(font, drawn, column, y);
+      if (drawn.withNext) {
+        ++column;
+        addGlyphs(font, drawnCell(page, line, column, look_), column, y);
+      }
+      clusters.push_back(
+          {static_cast<int>(text.size() - before), static_cast<int>(glyphs.size() - first)});
     }
   }
   cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs.data(),
                          static_cast<int>(glyphs.size()), clusters.data(),
                          static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  for (const FittedCell& cell : fitted_) drawFitted(cr, page, cell, fontWidth);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
     cairoFailure("cannot draw a page", cairo_status(cr));
+  drawMarks(cr, page, geometry_);
+}
+
+// A cell's glyphs at full size onto the page's run of glyphs.
+void PageDrawer::addGlyphs(cairo_scaled_font_t* font, const DrawnCell& drawn, int column,
+                           double baseline) {
+  const double x = geometry_.leftEdge + column * kColumnPitch;
+  for (int i = 0; i < drawn.count; ++i)
+    runGlyphs_.push_back({glyphFor(font, drawn.glyphs[i]), x, baseline - raiseOf(drawn.glyphs[i])});
+}
+
+// A cell at its fit's size, on its line's baseline, with its text; twice as wide at 5 characters
+// an inch.
+void PageDrawer::drawFitted(cairo_t* cr, const Page& page, const FittedCell& cell,
+                            double fontWidth) {
+  const double across = cell.wide ? 2 : 1;
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, across * fontWidth * cell.fit.scale, kFontSize * cell.fit.scale);
+  cairo_set_font_matrix(cr, &size);
+  // Hinting would move the ink's edges onto the dots, out of the line it was fitted to.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  const double x = geometry_.leftEdge + cell.column * kColumnPitch + across * cell.fit.offset;
+  const double y = geometry_.topMargin + cell.line * kLinePitch + kBaseline;
+  cairo_glyph_t glyphs[kGlyphsPerCell];
+  for (int i = 0; i < cell.drawn.count; ++i)
+    glyphs[i] = {glyphFor(font, cell.drawn.glyphs[i]), x,
+                 y - cell.fit.scale * raiseOf(cell.drawn.glyphs[i])};
+  const std::string text = cellText(page, cell.line, cell.column);
+  const cairo_text_cluster_t cluster{static_cast<int>(text.size()), cell.drawn.count};
+  cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs,
+                         cell.drawn.count, &cluster, 1, cairo_text_cluster_flags_t{});
 }
 
 void PageDrawer::drawImage(const Page& page, cairo_surface_t* image, double dotsPerInch) {
@@ -140,8 +228,8 @@ constexpr size_t kPdfWriteSize = 64 * 1024;
 // Cairo's PDF of the pages, written to its file as cairo hands it out.
 class CairoPdf final : public PageOutput {
  public:
-  CairoPdf(const std::string& path, const PageGeometry& geometry)
-      : path_(path), drawer_(geometry), fd_(createOutputFile(path)) {
+  CairoPdf(const std::string& path, const PageGeometry& geometry, Look look)
+      : path_(path), drawer_(geometry, look), fd_(createOutputFile(path)) {
     pdf_ = cairo_pdf_surface_create_for_stream(writeToPdf, this, geometry.width, geometry.height);
     if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS)
       cairoFailure("cannot start the PDF", cairo_surface_status(pdf_));
@@ -202,7 +290,8 @@ class PageImages final : public PageOutput {
  public:
   PageImages(const PageGeometry& geometry, int width, int height, double dotsPerInch,
              PageInkSink sink)
-      : drawer_(geometry), width_(width), height_(height), dotsPerInch_(dotsPerInch),
+      : drawer_(geometry, Look::Calculator), width_(width), height_(height),
+        dotsPerInch_(dotsPerInch),
         sink_(std::move(sink)) {}
 
   void page(const Page& page) override {
@@ -225,8 +314,9 @@ class PageImages final : public PageOutput {
 
 }  // namespace
 
-std::unique_ptr<PageOutput> openCairoPdf(const std::string& path, const PageGeometry& geometry) {
-  return std::make_unique<CairoPdf>(path, geometry);
+std::unique_ptr<PageOutput> openCairoPdf(const std::string& path, const PageGeometry& geometry,
+                                         Look look) {
+  return std::make_unique<CairoPdf>(path, geometry, look);
 }
 
 std::unique_ptr<PageOutput> openPageImages(const PageGeometry& geometry, int width, int height,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <hb.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pages/cell_reading.h"
+#include "pages/page_font.h"
 #include "pages/page_layout.h"
 #include "pages/page_output.h"
 
@@ -20,7 +23,7 @@ namespace pages {
 class PageDrawer {
  public:
   // Finds the font; ends the program on failure.
-  explicit PageDrawer(const PageGeometry& geometry);
+  PageDrawer(const PageGeometry& geometry, Look look);
   ~PageDrawer();
   PageDrawer(const PageDrawer&) = delete;
   PageDrawer& operator=(const PageDrawer&) = delete;
@@ -34,11 +37,29 @@ class PageDrawer {
   void drawPoints(cairo_t* cr, const Page& page);
 
  private:
+  // A cell drawn smaller than the font's size, to stay inside its line, or twice as wide.
+  struct FittedCell {
+    int line;
+    int column;
+    DrawnCell drawn;
+    CellFit fit;
+    bool wide;  // printed at 5 characters an inch, over this cell and the next
+  };
+
+  PageDrawer(const PageGeometry& geometry, Look look, FcPattern* match);
   void draw(cairo_t* cr, const Page& page, double fontWidth);
+  void addGlyphs(cairo_scaled_font_t* font, const DrawnCell& drawn, int column, double baseline);
+  void drawFitted(cairo_t* cr, const Page& page, const FittedCell& cell, double fontWidth);
   unsigned long glyphFor(cairo_scaled_font_t* font, char32_t c);
+  CellFit fitOf(cairo_scaled_font_t* font, const DrawnCell& drawn);
 
   PageGeometry geometry_;    // the sheet the pages are drawn on
+  Look look_;                // what the cells are drawn as
   cairo_font_face_t* face_;  // DejaVu Sans Mono
+  hb_blob_t* fontFile_;      // its file, whose glyphs are cairo's
+  hb_face_t* inkFace_;       // its face, likewise
+  hb_font_t* inkFont_;       // its metrics, likewise
+  GlyphInk ink_;             // its glyphs' ink, for the cells' fit in the calculator's look
   double fontWidth_;         // the font's horizontal size in points: its advance is the pitch
   std::unordered_map<char32_t, unsigned long> glyphIndex_;  // code point -> glyph in `face_`
   // A page's run of glyphs with its text and clusters, kept from page to page: made anew, they
@@ -46,11 +67,13 @@ class PageDrawer {
   std::string runText_;
   std::vector<cairo_glyph_t> runGlyphs_;
   std::vector<cairo_text_cluster_t> runClusters_;
+  std::vector<FittedCell> fitted_;  // the page's cells drawn smaller, after its run
 };
 
-// Cairo's PDF of the pages in the file `path`. Finds the font and creates the file; ends the
-// program on failure.
-std::unique_ptr<PageOutput> openCairoPdf(const std::string& path, const PageGeometry& geometry);
+// Cairo's PDF of the pages in the file `path`, drawn in `look`. Finds the font and creates the
+// file; ends the program on failure.
+std::unique_ptr<PageOutput> openCairoPdf(const std::string& path, const PageGeometry& geometry,
+                                         Look look);
 
 // A page's ink as an image: one byte a dot, 0 where the paper stays white, 255 where it is black.
 struct PageInk {
@@ -64,7 +87,8 @@ struct PageInk {
 using PageInkSink = std::function<void(const PageInk& ink)>;
 
 // Each page's ink drawn into an image of `width` x `height` dots at `dotsPerInch` and handed to
-// `sink` as the page ends: a raster's pages. Finds the font; ends the program on failure.
+// `sink` as the page ends: a raster's pages, in the calculator's look. Finds the font; ends the
+// program on failure.
 std::unique_ptr<PageOutput> openPageImages(const PageGeometry& geometry, int width, int height,
                                            double dotsPerInch, PageInkSink sink);
 

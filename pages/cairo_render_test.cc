@@ -15,13 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "pages/page_font.h"
 #include "pages/page_output.h"
 #include "pages/png_pages.h"
 #include "pages/preview.h"
 #include "pages/symbol_sets.h"
 #include "pages/text_view.h"
+#include "listing/calculator_characters.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/printed_codes.h"
 #include "tests/support/test_files.h"
 
 namespace pages {
@@ -29,10 +32,11 @@ namespace {
 
 class CairoRender : public testing::Test {
  protected:
-  // Renders `stream` on A4 into `path` (".pdf" or ".png").
-  void render(std::string_view stream, const std::string& path) {
-    std::unique_ptr<PageOutput> out = openPageFile(
-        path.ends_with(".pdf") ? PageFile::Pdf : PageFile::Png, path, geometryFor(Paper::A4));
+  // Renders `stream` on A4 into `path` (".pdf" or ".png") in `look`.
+  void render(std::string_view stream, const std::string& path, Look look = Look::Calculator) {
+    std::unique_ptr<PageOutput> out =
+        openPageFile(path.ends_with(".pdf") ? PageFile::Pdf : PageFile::Png, path,
+                     geometryFor(Paper::A4), look);
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
                 geometryFor(Paper::A4), [&out](const Page& page) { out->page(page); });
     out->finish();
@@ -91,11 +95,12 @@ int inkInCell(const std::string& png, int line, int column) {
   return ink;
 }
 
+// The DeskJet's look draws an overprinted cell as printed.
 TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
   // Line 2, column 5: "<" alone, ─ alone, and "<" overprinted with ─.
-  render("\r\n\r\n     <", dir_ + "/less.png");
-  render("\r\n\r\n     \xc4", dir_ + "/bar.png");
-  render("\r\n\r\n     <\x08\xc4", dir_ + "/both.png");
+  render("\r\n\r\n     <", dir_ + "/less.png", Look::DeskJet);
+  render("\r\n\r\n     \xc4", dir_ + "/bar.png", Look::DeskJet);
+  render("\r\n\r\n     <\x08\xc4", dir_ + "/both.png", Look::DeskJet);
   int less = inkInCell(dir_ + "/less-1.png", 2, 5);
   int bar = inkInCell(dir_ + "/bar-1.png", 2, 5);
   int both = inkInCell(dir_ + "/both-1.png", 2, 5);
@@ -108,9 +113,52 @@ TEST_F(CairoRender, PngHasInkWhereTheOverstruckCellStands) {
   EXPECT_EQ(inkInCell(dir_ + "/both-1.png", 2, 4), 0);
 }
 
-// Fontconfig's own account of the font: it has a glyph for every character the three sets print,
-// so that no page shows the font's box for a missing one.
-TEST(CairoFont, CoversEveryGlyphOfTheThreeSets) {
+// A wide glyph inks both its cells; an underline inks every underlined cell, blanks included, and
+// no other.
+TEST_F(CairoRender, PngInksWideAndUnderlinedCells) {
+  render("W\r\n\x1b(s5HW\x1b(s10H\r\n\x1b&d0D   \x1b&d@ ", dir_ + "/marks.png");
+  const std::string png = dir_ + "/marks-1.png";
+  EXPECT_GT(inkInCell(png, 0, 0), 0);
+  EXPECT_EQ(inkInCell(png, 0, 1), 0);
+  EXPECT_GT(inkInCell(png, 1, 0), 0);
+  EXPECT_GT(inkInCell(png, 1, 1), 0);
+  EXPECT_GT(inkInCell(png, 1, 0) + inkInCell(png, 1, 1), 3 * inkInCell(png, 0, 0) / 2);
+  for (int column = 0; column < 3; ++column) EXPECT_GT(inkInCell(png, 2, column), 0) << column;
+  EXPECT_EQ(inkInCell(png, 2, 3), 0);
+}
+
+// A picture at 75 dpi, a checkerboard of dots, reads back dot for dot at their centres: each dot
+// is two pixels of the page at 150 dpi, sharp.
+TEST_F(CairoRender, PngPictureHasEachDotInPlace) {
+  constexpr int kRows = 16, kColumns = 16;
+  std::string stream = "\r\n\r\nab\x1b*r1A";
+  for (int row = 0; row < kRows; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  stream += "\x1b*rB\f";
+  render(stream, dir_ + "/dots.png");
+  const support::PngFile png = support::readPng(dir_ + "/dots-1.png");
+  ASSERT_EQ(png.error, "");
+  const PageGeometry g = geometryFor(Paper::A4);
+  const double left = g.leftEdge + 2 * kColumnPitch;
+  const double top = g.topMargin + 2 * kLinePitch + 0.75 * kLinePitch;
+  const double dot = 72.0 / 75, scale = kPngDotsPerInch / 72;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const bool ink = (row + column) % 2 == 0;
+      const auto x = static_cast<int>((left + (column + 0.5) * dot) * scale);
+      const auto y = static_cast<int>((top + (row + 0.5) * dot) * scale);
+      if (ink)
+        EXPECT_LT(png.at(x, y), 64) << row << ", " << column;
+      else
+        EXPECT_GT(png.at(x, y), 192) << row << ", " << column;
+    }
+  }
+}
+
+// Fontconfig's own account of the font: it has a glyph for every character the three sets print
+// and for every character of the calculator's but those with a fallback, so that no page shows
+// the font's box for a missing one.
+TEST(CairoFont, CoversEveryGlyphDrawn) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono"));
   ASSERT_NE(pattern, nullptr);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -129,6 +177,21 @@ TEST(CairoFont, CoversEveryGlyphOfTheThreeSets) {
           << "set " << static_cast<int>(set) << ", byte " << byte << ": U+" << std::hex
           << static_cast<uint32_t>(glyph);
     }
+  // The calculator's characters that the calculator's look draws, but those drawn as a fallback
+  // the font has.
+  for (int code = 1; code <= 255; ++code) {
+    const listing::CalculatorCharacter& c =
+        listing::calculatorCharacter(static_cast<uint8_t>(code));
+    if (!support::printsACharacter(static_cast<uint8_t>(code))) continue;
+    for (char32_t drawn : {c.character, c.mark}) {
+      if (drawn == 0) continue;
+      const bool has = FcCharSetHasChar(charset, drawn);
+      EXPECT_TRUE(has || (fallbackOf(drawn) != 0 && FcCharSetHasChar(charset, fallbackOf(drawn))))
+          << "code " << code << ": U+" << std::hex << static_cast<uint32_t>(drawn);
+      // A fallback is kept only while the font lacks its character.
+      EXPECT_TRUE(!has || fallbackOf(drawn) == 0) << "code " << code;
+    }
+  }
   FcPatternDestroy(match);
 }
 
@@ -231,6 +294,63 @@ TEST_F(CairoRender, NoGlyphReachesIntoTheNextLine) {
     ASSERT_EQ(png.error, "");
     EXPECT_EQ(inkRows(png, lineTop(3), lineTop(4), 0, 79), std::vector<int>{});
     EXPECT_FALSE(inkRows(png, lineTop(2), lineTop(3), 0, 79).empty());
+  }
+}
+
+// In the calculator's look every code's cell keeps its ink inside its line and its column: each
+// code that prints a character is drawn alone at the start of every other line, and no dot of
+// 150 dpi that lies wholly outside its cell (1/6 inch by 1/10 inch) is darker than half ink.
+TEST_F(CairoRender, EveryCodeInksOnlyItsCell) {
+  std::string stream;
+  std::vector<int> codes;  // in the order they are drawn, on lines 0, 2, 4 ... on from page to page
+  for (int code = 1; code <= 255; ++code) {
+    if (!support::printsACharacter(static_cast<uint8_t>(code))) continue;
+    stream += support::printedCode(static_cast<uint8_t>(code)) + "\r\n\r\n";
+    codes.push_back(code);
+  }
+  render(stream, dir_ + "/codes.png");
+  const PageGeometry g = geometryFor(Paper::A4);
+  const double scale = kPngDotsPerInch / 72;
+  const double left = g.leftEdge * scale;  // column 0, in dots
+  const double right = (g.leftEdge + kColumnPitch) * scale;
+  const int pages = (2 * static_cast<int>(codes.size()) + g.lines - 1) / g.lines;
+  for (int page = 0; page < pages; ++page) {
+    const support::PngFile png =
+        support::readPng(dir_ + "/codes-" + std::to_string(page + 1) + ".png");
+    ASSERT_EQ(png.error, "");
+    // The code drawn on a line of the page, 0 for none.
+    const auto codeOn = [&](int line) {
+      const size_t drawn = static_cast<size_t>(page * g.lines + line);
+      return line < 0 || line >= g.lines || drawn % 2 != 0 || drawn / 2 >= codes.size()
+                 ? 0
+                 : codes[drawn / 2];
+    };
+    std::vector<int> inkOn(static_cast<size_t>(g.lines), 0);
+    for (int y = 0; y < png.height; ++y) {
+      // The lines the dot row reaches into, from its top edge to its bottom one.
+      const int top = static_cast<int>(std::floor((y / scale - g.topMargin) / kLinePitch));
+      const int bottom =
+          static_cast<int>(std::ceil(((y + 1) / scale - g.topMargin) / kLinePitch)) - 1;
+      for (int x = 0; x < png.width; ++x) {
+        if (png.at(x, y) >= 128) continue;
+        bool inCell = false;
+        for (int line = top; line <= bottom; ++line)
+          if (codeOn(line) != 0 && x + 1 > left && x < right) {
+            inCell = true;
+            ++inkOn[static_cast<size_t>(line)];
+          }
+        EXPECT_TRUE(inCell) << "page " << page + 1 << ": ink at dot " << x << ", " << y
+                            << " beside the codes " << codeOn(top - 1) << " " << codeOn(top)
+                            << " " << codeOn(top + 1) << ", grey " << int{png.at(x, y)};
+        if (!inCell) return;
+      }
+    }
+    for (int line = 0; line < g.lines; ++line) {
+      const int code = codeOn(line);
+      if (code != 0 && support::shownCharacter(static_cast<uint8_t>(code)) != " ") {
+        EXPECT_GT(inkOn[static_cast<size_t>(line)], 0) << "code " << code;
+      }
+    }
   }
 }
 

@@ -1,11 +1,13 @@
-// The pages' font and where its glyphs stand in a cell, the same in the PDF writer and in cairo's
-// drawings.
+// The pages' font, where its glyphs stand in a cell and how a cell is fitted inside its line, the
+// same in the PDF writer and in cairo's drawings.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "pages/page_layout.h"
 
@@ -42,5 +44,70 @@ constexpr double raiseOf(char32_t glyph) {
 // DejaVu Sans Mono as fontconfig knows it; the caller destroys the pattern. A system without it
 // ends the program with a message that names the package.
 FcPattern* matchPageFont();
+
+// The font file at `path` mapped, else the one fontconfig names; the caller destroys the blob. A
+// system without it ends the program with a message that names the package.
+hb_blob_t* loadPageFont(const char* path);
+
+// The characters that DejaVu Sans Mono has no glyph for, each drawn as the nearest glyph it has;
+// the text stays the character's own.
+// Columns: the character, the one drawn for it.
+struct FontFallback {
+  char32_t character;
+  char32_t drawn;
+};
+constexpr FontFallback kFontFallbacks[] = {
+    {U'\u2221', U'\u2220'},  // the calculator's measured angle ∡: the plain angle ∠, without arc
+};
+static_assert(std::size(kFontFallbacks) == 1);
+
+// The character drawn for `c` where the font lacks it, 0 for none.
+constexpr char32_t fallbackOf(char32_t c) {
+  for (const FontFallback& row : kFontFallbacks)
+    if (row.character == c) return row.drawn;
+  return 0;
+}
+
+// Where a glyph's ink lies at kFontSize, in points from its origin on the baseline, y upwards.
+struct InkBox {
+  double left;
+  double right;
+  double bottom;
+  double top;
+};
+
+// The box around both.
+InkBox unite(const InkBox& a, const InkBox& b);
+
+// The ink of a font's glyphs, each looked up once.
+class GlyphInk {
+ public:
+  explicit GlyphInk(hb_font_t* font);  // the font outlives it
+
+  // The ink of `glyph` drawn for `c`, raised as `c` is drawn.
+  InkBox of(hb_codepoint_t glyph, char32_t c);
+
+ private:
+  hb_font_t* font_;            // the font the glyphs are of
+  double toPoints_;            // points at kFontSize per font unit
+  std::vector<InkBox> boxes_;  // by glyph, not raised
+  std::vector<bool> known_;    // by glyph: its box is looked up
+};
+
+// How far ink may reach out of its cell's line and column before the calculator's look draws it
+// smaller: the ascenders of DejaVu Sans Mono's l and | reach 0.18 points above the line.
+constexpr double kInkTolerance = 0.2;
+
+// How a cell's glyphs are drawn so that their ink stays inside the cell: at `scale` times the
+// font's size, on the baseline, their origin `offset` points right of the cell's left edge.
+struct CellFit {
+  double scale;
+  double offset;
+};
+
+// The fit of a cell whose glyphs' ink (raise included) is `ink`: at full size where it stays
+// inside the cell's line and column within kInkTolerance, else as large as fits inside them,
+// centred on the cell where it can be.
+CellFit fitInCell(const InkBox& ink);
 
 }  // namespace pages

@@ -1,4 +1,5 @@
-// The page layout: each character of the stream put in its cell as the DeskJet would print it.
+// The page layout: each character of the stream put in its cell as the DeskJet would print it, with
+// the marks beside them (page_marks.cc).
 #include "pages/page_layout.h"
 
 namespace pages {
@@ -7,7 +8,11 @@ namespace {
 using listing::PrinterByte;
 
 void clearPage(Layout& layout) {
-  for (Cell& cell : layout.page.cells) cell.count = 0;
+  for (Cell& cell : layout.page.cells) {
+    cell.count = 0;
+    cell.style = 0;
+  }
+  clearMarks(layout);
   layout.pageInked = false;
 }
 
@@ -31,7 +36,9 @@ void printGlyph(Layout& layout, uint8_t byte) {
     cell.glyphs[cell.count++] = glyph;
     layout.pageInked = true;
   }
-  layout.column = listing::columnAfter(PrinterByte::Glyph, layout.column);
+  markGlyphCells(layout, layout.column);
+  for (int i = 0; i < glyphColumns(layout); ++i)
+    layout.column = listing::columnAfter(PrinterByte::Glyph, layout.column);
 }
 
 void lineFeed(Layout& layout, const PageSink& sink) {
@@ -42,6 +49,7 @@ void lineFeed(Layout& layout, const PageSink& sink) {
 }
 
 void reset(Layout& layout, const PageSink& sink) {
+  resetMarks(layout);
   if (layout.pageInked) endPage(layout, sink);
   layout.line = 0;
   layout.column = 0;
@@ -52,6 +60,7 @@ void reset(Layout& layout, const PageSink& sink) {
 
 void startLayout(Layout& layout, const PageGeometry& geometry) {
   layout.geometry = geometry;
+  layout.marks = MarkState{};
   layout.page.columns = listing::kPageColumns;
   layout.page.lines = geometry.lines;
   layout.page.number = 0;
@@ -63,10 +72,16 @@ void startLayout(Layout& layout, const PageGeometry& geometry) {
 }
 
 void applyEvent(Layout& layout, const PclEvent& event, const PageSink& sink) {
+  if (layout.marks.rasterOn && !isRasterEvent(event.kind)) endRaster(layout);
+  if (isMarkEvent(event.kind)) {
+    applyMarkEvent(layout, event);
+    return;
+  }
   switch (event.kind) {
     case PclEventKind::Character: printGlyph(layout, event.byte); break;
     case PclEventKind::CarriageReturn:
       layout.column = listing::columnAfter(PrinterByte::Return, layout.column);
+      layout.marks.xOffset = 0;
       break;
     case PclEventKind::LineFeed: lineFeed(layout, sink); break;
     case PclEventKind::FormFeed:
@@ -75,17 +90,20 @@ void applyEvent(Layout& layout, const PclEvent& event, const PageSink& sink) {
       layout.line = 0;
       break;
     case PclEventKind::Backspace:
-      layout.column = listing::columnAfter(PrinterByte::Backspace, layout.column);
+      for (int i = 0; i < glyphColumns(layout); ++i)
+        layout.column = listing::columnAfter(PrinterByte::Backspace, layout.column);
       break;
     case PclEventKind::HorizontalTab:
       layout.column = listing::columnAfter(PrinterByte::Tab, layout.column);
       break;
     case PclEventKind::SelectSet: layout.set = event.set; break;
     case PclEventKind::Reset: reset(layout, sink); break;
+    default: break;
   }
 }
 
 void finishLayout(Layout& layout, const PageSink& sink) {
+  endRaster(layout);
   if (layout.pageInked || layout.pagesPut == 0) endPage(layout, sink);
 }
 

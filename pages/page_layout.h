@@ -1,13 +1,16 @@
 // The DeskJet 500C's text page: where each character of the stream lands, in columns of 1/10 inch
-// and lines of 1/6 inch, and when a page ends.
+// and lines of 1/6 inch, with its underline and width, the raster pictures between them, and when a
+// page ends.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "listing/deskjet_page.h"
+#include "pages/page_marks.h"
 #include "pages/paper.h"
 #include "pages/pcl_parser.h"
 #include "pages/symbol_sets.h"
@@ -30,6 +33,7 @@ constexpr int kGlyphsPerCell = 4;  // overprinted glyphs kept per cell; older on
 struct Cell {
   std::array<char32_t, kGlyphsPerCell> glyphs;
   uint8_t count;
+  uint8_t style;  // CellStyle bits: underlined, half of a glyph twice as wide
 };
 
 struct Page {
@@ -37,6 +41,7 @@ struct Page {
   int columns;   // listing::kPageColumns, on every paper
   int lines;     // as in the geometry
   std::array<Cell, listing::kPageColumns * kMaxLines> cells;  // line by line
+  std::vector<Picture> pictures;  // the raster graphics, in the order printed
 };
 
 inline const Cell& cellAt(const Page& page, int line, int column) {
@@ -52,6 +57,7 @@ struct Layout {
   int column;            // cursor column, 0 to listing::kPageColumns (the right margin)
   SymbolSet set;         // the primary symbol set
   int pagesPut;          // pages handed out so far
+  MarkState marks;       // underlining, pitch, the cursor off its cell and raster graphics
 };
 
 using PageSink = std::function<void(const Page&)>;

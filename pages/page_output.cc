@@ -16,11 +16,11 @@ std::string pageFileThatIs(PageFile kind, const std::string& path, const struct 
 }
 
 std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,
-                                         const PageGeometry& geometry) {
+                                         const PageGeometry& geometry, Look look) {
   if (kind == PageFile::Pdf)
-    return std::make_unique<PdfWriter>(geometry, PdfOptions{.path = path});
-  if (kind == PageFile::CairoPdf) return openCairoPdf(path, geometry);
-  return openPngPages(path, geometry);
+    return std::make_unique<PdfWriter>(geometry, PdfOptions{.path = path, .look = look});
+  if (kind == PageFile::CairoPdf) return openCairoPdf(path, geometry, look);
+  return openPngPages(path, geometry, look);
 }
 
 }  // namespace pages

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/cell_reading.h"
 #include "pages/page_layout.h"
 
 namespace pages {
@@ -33,8 +34,9 @@ enum class PageFile : uint8_t {
 // reached by any name or link): the PDF itself, or any PNG page of the name; "" when none is.
 std::string pageFileThatIs(PageFile kind, const std::string& path, const struct stat& file);
 
-// Finds the font and creates the file (for PNG starts the encoders); ends the program on failure.
+// The pages drawn in `look`. Finds the font and creates the file (for PNG starts the encoders);
+// ends the program on failure.
 std::unique_ptr<PageOutput> openPageFile(PageFile kind, const std::string& path,
-                                         const PageGeometry& geometry);
+                                         const PageGeometry& geometry, Look look);
 
 }  // namespace pages

@@ -24,11 +24,37 @@ constexpr SetSelection kSetSelections[] = {
 };
 static_assert(std::size(kSetSelections) == 3);
 
+// The parameters that make an event beside the set selections, by their sequence's introducer
+// and group character and the parameter character in upper case.
+// Columns: introducer, group, parameter, the event.
+struct Command {
+  uint8_t introducer;
+  uint8_t group;
+  uint8_t parameter;
+  PclEventKind kind;
+};
+constexpr Command kCommands[] = {
+    {'&', 'd', 'D', PclEventKind::Underline},
+    {'&', 'd', '@', PclEventKind::Underline},
+    {'(', 's', 'H', PclEventKind::Pitch},
+    {'*', 'p', 'X', PclEventKind::MoveX},
+    {'*', 'p', 'Y', PclEventKind::MoveY},
+    {'*', 't', 'R', PclEventKind::RasterResolution},
+    {'*', 'r', 'A', PclEventKind::RasterStart},
+    {'*', 'r', 'B', PclEventKind::RasterEnd},
+    {'*', 'r', 'C', PclEventKind::RasterEnd},
+    {'*', 'b', 'M', PclEventKind::RasterCompression},
+    {'*', 'b', 'Y', PclEventKind::RasterSkip},
+    {'*', 'b', 'W', PclEventKind::RasterRow},
+};
+static_assert(std::size(kCommands) == 12);
+
 bool isGroupOrContinuing(uint8_t b) { return b >= 96 && b <= 126; }
 bool isTerminator(uint8_t b) { return b >= 64 && b <= 94; }
 
 void startValue(PclParser& p) {
   p.negative = false;
+  p.sign = false;
   p.fraction = false;
   p.valueStarted = false;
   p.value = 0;
@@ -62,21 +88,37 @@ uint64_t dataCount(const PclParser& p, uint8_t upper, bool& printed) {
   return 0;
 }
 
+// The event of a parameter of kCommands, `upper` its parameter character in upper case; false
+// for any other parameter.
+bool commandEvent(const PclParser& p, uint8_t upper, PclEvent& event) {
+  for (const Command& row : kCommands) {
+    if (row.introducer != p.introducer || row.group != p.group || row.parameter != upper) continue;
+    const auto magnitude = static_cast<int64_t>(p.value);
+    event = {row.kind, 0, {}};
+    event.value = row.kind == PclEventKind::Underline ? upper == 'D' : p.negative ? -magnitude
+                                                                                   : magnitude;
+    event.relative = p.sign;
+    return true;
+  }
+  return false;
+}
+
 // A parameter is complete: `b` is its parameter character. Returns true with `event` filled in
-// when the sequence selects one of the three symbol sets.
+// when the parameter is one the page obeys.
 bool finishParameter(PclParser& p, uint8_t b, PclEvent& event) {
   bool last = isTerminator(b);
   uint8_t upper = last ? b : static_cast<uint8_t>(b - 32);
-  bool selected = false;
+  bool found = false;
   if (last && p.firstParameter && p.introducer == '(' && p.group == 0 && !p.negative &&
       !p.fraction) {
     for (const SetSelection& row : kSetSelections)
       if (row.value == p.value && row.terminator == b) {
         event = {PclEventKind::SelectSet, 0, row.set};
-        p.handled = true;
-        selected = true;
+        found = true;
       }
   }
+  if (!found) found = commandEvent(p, upper, event);
+  if (found) p.handled = true;
   bool printed;
   uint64_t count = dataCount(p, upper, printed);
   p.firstParameter = false;
@@ -84,16 +126,17 @@ bool finishParameter(PclParser& p, uint8_t b, PclEvent& event) {
     if (printed) p.handled = true;
     p.mode = PclMode::Data;
     p.dataPrinted = printed;
+    p.dataRaster = found && event.kind == PclEventKind::RasterRow;
     p.dataLeft = count;
     p.dataEndsSequence = last;
   } else if (last) {
     endSequence(p);
   }
   startValue(p);
-  return selected;
+  return found;
 }
 
-// One byte of a parameterized sequence. Returns true when it completes a symbol-set selection.
+// One byte of a parameterized sequence. Returns true when it completes a parameter the page obeys.
 bool parameterByte(PclParser& p, uint8_t b, PclEvent& event, bool& reread) {
   bool start = p.atStart;
   p.atStart = false;
@@ -103,6 +146,7 @@ bool parameterByte(PclParser& p, uint8_t b, PclEvent& event, bool& reread) {
   }
   if ((b == '+' || b == '-') && !p.valueStarted) {
     p.negative = b == '-';
+    p.sign = true;
     p.valueStarted = true;
     return false;
   }
@@ -178,6 +222,16 @@ bool nextPclEvent(PclParser& p, std::span<const uint8_t>& input, PclEvent& event
         found = parameterByte(p, b, event, reread);
         break;
       case PclMode::Data:
+        if (p.dataRaster) {
+          // A raster row's bytes go out as they are, as much of them as the input holds.
+          size_t take = static_cast<size_t>(std::min<uint64_t>(p.dataLeft, input.size()));
+          event = {PclEventKind::RasterData, 0, {}};
+          event.data = input.first(take);
+          p.dataLeft -= take;
+          input = input.subspan(take);
+          if (p.dataLeft == 0) endData(p);
+          return true;
+        }
         if (!p.dataPrinted) {
           // Skipped data is consumed in one step rather than byte by byte.
           size_t take = static_cast<size_t>(std::min<uint64_t>(p.dataLeft, input.size()));

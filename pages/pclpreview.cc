@@ -41,18 +41,21 @@ constexpr const char* kHelp =
     "      --text         write the text view (UTF-8) to standard output; the\n"
     "                     default without -o\n"
     "      --paper=PAPER  A4 or letter (default: the system's paper, else A4)\n"
+    "      --deskjet      draw the glyphs the DeskJet prints: its stand-ins for the\n"
+    "                     calculator's characters it lacks, every glyph at full size\n"
     "  -h, --help, /?     show this help and exit\n"
     "      --version      show the version and exit\n";
 
 // The program's own long options; the front end adds --help and --version. Columns: name, its
 // argument, getopt's flag (none), the value getopt_long returns.
-enum { kText = 256, kPaper };
+enum { kText = 256, kPaper, kDeskJet };
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"text", no_argument, nullptr, kText},
     {"paper", required_argument, nullptr, kPaper},
+    {"deskjet", no_argument, nullptr, kDeskJet},
 };
-static_assert(std::size(kLongOptions) == 3);
+static_assert(std::size(kLongOptions) == 4);
 const os::GetoptProgram kProgram = {"pclpreview", kHelp, "o:", kLongOptions};
 
 struct Options {
@@ -61,6 +64,7 @@ struct Options {
   PageFile outputKind = PageFile::Pdf;
   bool text = false;                   // write the text view
   std::optional<pages::Paper> paper;  // from --paper
+  pages::Look look = pages::Look::Calculator;  // --deskjet: the DeskJet's
 };
 
 // A name with the extension in any letter case, and something in front of it.
@@ -76,6 +80,7 @@ Options parseOptions(int argc, char** argv) {
     switch (c) {
       case 'o': options.output = argument; break;
       case kText: options.text = true; break;
+      case kDeskJet: options.look = pages::Look::DeskJet; break;
       case kPaper:
         options.paper = pages::paperFromName(argument);
         if (!options.paper)
@@ -180,7 +185,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<pages::PageOutput> image;
   if (!options.output.empty())
-    image = pages::openPageFile(options.outputKind, options.output, geometry);
+    image = pages::openPageFile(options.outputKind, options.output, geometry, options.look);
 
   std::string text;
   const pages::PageSink sink = [&](const pages::Page& page) {

@@ -83,7 +83,7 @@ TEST_F(PclpreviewProgram, SkipsUnknownEscapeSequencesAndSaysSoOnce) {
   Result r = run({in});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, " «→»\n");
-  EXPECT_EQ(r.err, "pclpreview: skipped 5 escape sequences that a text page does not use\n");
+  EXPECT_EQ(r.err, "pclpreview: skipped 1 escape sequence that a text page does not use\n");
 }
 
 TEST_F(PclpreviewProgram, BadInputGivesAMessageOrAnEmptyPage) {
@@ -198,6 +198,31 @@ TEST_F(PclpreviewProgram, CommandLineErrorsAndHelp) {
 }
 
 // Standard input that is a terminal is read, after a line that says so: no silent wait.
+// The characters a PDF's font draws, as its ToUnicode map lists them ("0393 " for Γ).
+std::string drawnCharacters(const std::string& pdf) {
+  return support::commandOutput(
+      "qpdf --qdf --object-streams=disable " + pdf +
+      " - | sed -n '/beginbfchar/,/endbfchar/s/^<[0-9A-F]*><\\([0-9A-F]*\\)>$/\\1/p'"
+      " | tr '\\n' ' '");
+}
+
+// qaxprint's γ and ∫, which the DeskJet prints as Γ and as ⌡ under ⌠, are drawn as themselves;
+// --deskjet draws the DeskJet's glyphs, in the PDF and on the PNG page, and leaves the text view
+// as it is.
+TEST_F(PclpreviewProgram, DeskjetDrawsTheDeskJetsGlyphs) {
+  const std::string in = fixture("greek.pcl", "\x1b(10U\xe2 \xf5\x08\xf4\r\n");
+  ASSERT_EQ(run({"-o", dir_ + "/calc.pdf", in}).exitCode, 0);
+  ASSERT_EQ(run({"--deskjet", "-o", dir_ + "/desk.pdf", in}).exitCode, 0);
+  // The calculator's look draws ∫ smaller, framed by blanks.
+  EXPECT_EQ(drawnCharacters(dir_ + "/calc.pdf"), "0020 03B3 222B ");
+  EXPECT_EQ(drawnCharacters(dir_ + "/desk.pdf"), "0393 2320 2321 ");
+  ASSERT_EQ(run({"-o", dir_ + "/calc.png", in}).exitCode, 0);
+  ASSERT_EQ(run({"--deskjet", "-o", dir_ + "/desk.png", in}).exitCode, 0);
+  EXPECT_NE(support::readFile(dir_ + "/calc-1.png"), support::readFile(dir_ + "/desk-1.png"));
+  EXPECT_EQ(run({"--deskjet", in}).out, "γ ∫\n");
+  EXPECT_EQ(run({in}).out, "γ ∫\n");
+}
+
 TEST_F(PclpreviewProgram, SaysWhenItReadsATerminal) {
   e2e::RunOptions options;
   options.argv = {e2e::programPath("pclpreview")};

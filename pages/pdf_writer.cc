@@ -14,6 +14,8 @@
 
 #include "os/fatal.h"
 #include "os/files.h"
+#include "pages/cell_reading.h"
+#include "pages/marks_drawing.h"
 #include "pages/output_files.h"
 #include "pages/page_font.h"
 #include "pages/text_view.h"
@@ -44,8 +46,13 @@ struct PdfWriter::Document {
   hb_face_t* face = nullptr;      // its face, which the subset is made from
   hb_font_t* font = nullptr;      // its character map and metrics
   double fontWidth = 0;      // the font's horizontal size in points: its advance is the pitch
+  Look look = Look::Calculator;    // what the cells are drawn as
+  std::unique_ptr<GlyphInk> ink;   // the glyphs' ink, for the cells' fit in the calculator's look
   std::vector<char32_t> glyphText;  // by glyph: the character it was drawn for, 0 while unused
   std::vector<int32_t> glyphOf;     // by code point below U+2700: its glyph, -1 until looked up
+  std::vector<CellFit> fitOf;       // likewise: its fit in a cell alone, scale 0 until worked out
+  std::vector<int8_t> asPrinted;    // likewise: 1 where it is drawn as printed alone in a cell
+                                    // (mayStandIn is false), 0 where not, -1 until looked up
   std::string content;       // the page being written, kept from page to page
   std::string packed;        // its deflated form, likewise
   z_stream deflater{};       // one for every stream, reset between them
@@ -186,21 +193,6 @@ void writeStream(PdfDocument& pdf, int number, std::string_view data, std::strin
   pdf.held += "\nendstream\nendobj\n";
 }
 
-// DejaVu Sans Mono: the file the build found, else the one fontconfig knows.
-hb_blob_t* loadFont() {
-  hb_blob_t* blob = hb_blob_create_from_file_or_fail(PCLPREVIEW_FONT_FILE);
-  if (blob) return blob;
-  FcPattern* match = matchPageFont();
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-    blob = hb_blob_create_from_file_or_fail(reinterpret_cast<char*>(file));
-  FcPatternDestroy(match);
-  if (!blob)
-    os::fatalError(1, std::string("the font ") + kFontFamily +
-                          " is not installed (Debian: fonts-dejavu-core)");
-  return blob;
-}
-
 // The font's horizontal size for the column pitch, as the pages drawn with cairo have it: the
 // advance of the digit 0 as a PDF records it (in whole thousandths of an em) reaching
 // `kAdvanceReach` past the pitch.
@@ -214,7 +206,8 @@ double pitchWidth(hb_font_t* font, hb_face_t* face) {
 }
 
 void openFont(PdfDocument& pdf) {
-  pdf.fontFile = loadFont();
+  // DejaVu Sans Mono: the file the build found, else the one fontconfig knows.
+  pdf.fontFile = loadPageFont(PCLPREVIEW_FONT_FILE);
   pdf.face = hb_face_create(pdf.fontFile, 0);
   pdf.font = hb_font_create(pdf.face);
   if (hb_face_get_glyph_count(pdf.face) == 0)
@@ -222,26 +215,32 @@ void openFont(PdfDocument& pdf) {
   pdf.fontWidth = pitchWidth(pdf.font, pdf.face);
   pdf.glyphText.assign(hb_face_get_glyph_count(pdf.face), 0);
   pdf.glyphOf.assign(0x2700, -1);
+  pdf.fitOf.assign(0x2700, {0, 0});
+  pdf.asPrinted.assign(0x2700, -1);
+  pdf.ink = std::make_unique<GlyphInk>(pdf.font);
 }
 
 
-// The font's glyph for `c`, 0 (its "missing" box) for a character it lacks. Every character of
-// the three symbol sets lies below U+2700: those are looked up once.
+// The font's glyph for `c`, or for its fallback where the font lacks it; 0 (its "missing" box)
+// where it has neither. Every character drawn lies below U+2700: those are looked up once.
 hb_codepoint_t glyphFor(PdfDocument& pdf, char32_t c) {
   if (c < pdf.glyphOf.size() && pdf.glyphOf[c] >= 0)
     return static_cast<hb_codepoint_t>(pdf.glyphOf[c]);
   hb_codepoint_t index = 0;
-  hb_font_get_nominal_glyph(pdf.font, c, &index);
+  if (!hb_font_get_nominal_glyph(pdf.font, c, &index) && fallbackOf(c) != 0)
+    hb_font_get_nominal_glyph(pdf.font, fallbackOf(c), &index);
   if (c < pdf.glyphOf.size()) pdf.glyphOf[c] = static_cast<int32_t>(index);
   return index;
 }
 
 // The page's cells as PDF text operators, in a text space of one column's font width by one
-// line: a line moves down with "0 -n Td", a run of cells is one array of glyphs, and an
-// overprinted cell is its glyphs with a step back between them, marked with the character they
-// depict for text extraction. Each glyph advances `kAdvanceReach` past its cell, as the PDF
-// records it; the pen is brought back onto the cells at each gap and every few glyphs, as cairo
-// does.
+// line: a line moves down with "0 -n Td", a run of cells is one array of glyphs, and a cell whose
+// text is not its one glyph's (glyphs printed one over another, the DeskJet's stand-in of a
+// character, one two cells wide) is its glyphs with a step back between them, marked with its text
+// for extraction. Each glyph advances `kAdvanceReach` past its cell, as the PDF records it; the pen
+// is brought back onto the cells at each gap and every few glyphs, as cairo does. A cell drawn
+// smaller to stay in its line is drawn at a smaller font size, moved onto its place, and marked
+// with its text too: a text extractor takes a glyph of another size for a word of its own.
 class PageText {
  public:
   PageText(PdfDocument& pdf, std::string& out)
@@ -252,18 +251,22 @@ class PageText {
     for (int column = 0; column < page.columns; ++column) {
       const Cell& cell = cellAt(page, line, column);
       if (cell.count == 0) continue;
-      if (cell.count == 1) {
-        glyph(cell.glyphs[0], column);
+      // Most cells hold one glyph that is drawn as printed: that is known without a call.
+      const DrawnCell drawn = cell.count == 1 && drawnAsPrinted(cell.glyphs[0])
+                                  ? DrawnCell{cell.glyphs, 1, false, false}
+                                  : drawnCell(page, line, column, pdf_.look);
+      if (drawn.count == 0) continue;
+      if (cell.style & kWideLeft) {
+        wide(page, line, column, drawn);
         continue;
       }
-      moveTo(column, 0);
-      endArray();
-      out_ += "/Span<</ActualText<FEFF";
-      for (char32_t c : codePoints(cellText(cell))) appendUtf16Hex(out_, c);
-      out_ += ">>>BDC\n";
-      for (int i = 0; i < cell.count; ++i) glyph(cell.glyphs[i], column);
-      endArray();
-      out_ += "EMC\n";
+      const CellFit fit = fitOf(drawn);
+      if (!drawn.ownText && !drawn.withNext && fit.scale == 1) {
+        glyph(drawn.glyphs[0], column, fit);
+        continue;
+      }
+      marked(page, line, column, drawn, fit);
+      if (drawn.withNext) ++column;
     }
     endArray();
   }
@@ -275,33 +278,127 @@ class PageText {
   // reach, 0.03 points.
   static constexpr double kDrift = 2.5;
 
-  void glyph(char32_t c, int column) {
-    const double rise = raiseOf(c) / kFontSize;  // in the text space's height
+  // A cell's glyphs in a span marked with its text, and those of the next cell where its text
+  // takes them in. A text extractor places the span's text from its first glyph to its last, at
+  // the size of its last: a cell drawn smaller is framed by blanks at the line's size, and a blank
+  // stands in the next cell where that draws nothing.
+  void marked(const Page& page, int line, int column, const DrawnCell& drawn, const CellFit& fit) {
+    const bool framed = fit.scale != 1;
+    // One glyph stands where it would unmarked; glyphs printed one over another stand exactly.
+    moveTo(column, framed ? CellFit{1, 0} : fit, drawn.count > 1 ? 0 : kDrift);
+    endArray();
+    out_ += "/Span<</ActualText<FEFF";
+    for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
+    out_ += ">>>BDC\n";
+    if (framed) glyph(U' ', column, {1, 0});
+    for (int i = 0; i < drawn.count; ++i) glyph(drawn.glyphs[i], column, fit);
+    if (drawn.withNext) {
+      const DrawnCell next = drawnCell(page, line, column + 1, pdf_.look);
+      for (int i = 0; i < next.count; ++i) glyph(next.glyphs[i], column + 1, {1, 0});
+      if (next.count == 0) glyph(U' ', column + 1, {1, 0});
+    } else if (framed) {
+      glyph(U' ', column, {1, 0});
+    }
+    endArray();
+    out_ += "EMC\n";
+  }
+
+  bool drawnAsPrinted(char32_t c) {
+    if (c >= pdf_.asPrinted.size()) return !mayStandIn(c);
+    if (pdf_.asPrinted[c] < 0) pdf_.asPrinted[c] = mayStandIn(c) ? 0 : 1;
+    return pdf_.asPrinted[c] == 1;
+  }
+
+  // The calculator's look draws a cell that reaches out of its line smaller; the DeskJet's not.
+  CellFit fitOf(const DrawnCell& drawn) {
+    if (pdf_.look == Look::DeskJet) return {1, 0};
+    const char32_t first = drawn.glyphs[0];
+    const bool alone = drawn.count == 1 && first < pdf_.fitOf.size();
+    if (alone && pdf_.fitOf[first].scale != 0) return pdf_.fitOf[first];
+    InkBox ink = pdf_.ink->of(glyphFor(pdf_, first), first);
+    for (int i = 1; i < drawn.count; ++i)
+      ink = unite(ink, pdf_.ink->of(glyphFor(pdf_, drawn.glyphs[i]), drawn.glyphs[i]));
+    const CellFit fit = fitInCell(ink);
+    if (alone) pdf_.fitOf[first] = fit;
+    return fit;
+  }
+
+  void glyph(char32_t c, int column, const CellFit& fit) {
+    const double raise = raiseOf(c);
+    // In the text space's height.
+    const double rise = raise == 0 ? 0 : fit.scale * raise / kFontSize;
     if (rise != rise_) {
       endArray();
       append(out_, rise);
       out_ += " Ts\n";
       rise_ = rise;
     }
-    moveTo(column, kDrift);
+    size(fit.scale);
+    moveTo(column, fit, kDrift);
     const hb_codepoint_t index = glyphFor(pdf_, c);
     if (pdf_.glyphText[index] == 0) pdf_.glyphText[index] = c;
     if (state_ == State::Outside) out_ += '[';
     if (state_ != State::Hex) out_ += '<';
     appendHex4(out_, index);
     state_ = State::Hex;
-    pen_ += kAdvance;
+    pen_ += kAdvance * size_;
   }
 
-  // Puts the pen on `column`'s cell where it stands more than `slack` away from it.
-  void moveTo(int column, double slack) {
-    const double target = column * cell_;
+  // A cell printed twice as wide, over two: its glyphs at the line's size and twice the horizontal
+  // scale, marked with its text; the glyph array's steps back between them scale with it.
+  void wide(const Page& page, int line, int column, const DrawnCell& drawn) {
+    size(1);
+    moveTo(column, {1, 0}, 0);
+    endArray();
+    out_ += "/Span<</ActualText<FEFF";
+    for (char32_t c : codePoints(cellText(page, line, column))) appendUtf16Hex(out_, c);
+    out_ += ">>>BDC\n200 Tz\n";
+    for (int i = 0; i < drawn.count; ++i) {
+      const char32_t c = drawn.glyphs[i];
+      const double rise = raiseOf(c) / kFontSize;
+      if (rise != rise_) {
+        endArray();
+        append(out_, rise);
+        out_ += " Ts\n";
+        rise_ = rise;
+      }
+      const hb_codepoint_t index = glyphFor(pdf_, c);
+      if (pdf_.glyphText[index] == 0) pdf_.glyphText[index] = c;
+      out_ += state_ == State::Outside ? "[<" : " <";
+      appendHex4(out_, index);
+      out_ += '>';
+      if (i + 1 < drawn.count) {
+        out_ += ' ';
+        append(out_, kAdvance);
+      }
+      state_ = State::Array;
+    }
+    endArray();
+    out_ += "100 Tz\nEMC\n";
+    pen_ = column * cell_ + 2 * kAdvance;
+  }
+
+  // The font size for the glyphs that follow, in the text space's units.
+  void size(double scale) {
+    if (scale == size_) return;
+    endArray();
+    out_ += "/F1 ";
+    append(out_, scale, 5);
+    out_ += " Tf\n";
+    size_ = scale;
+  }
+
+  // Puts the pen on `column`'s cell, at the fit's offset, where it stands more than `slack` away
+  // from it. A step in a glyph array is scaled by the font size.
+  void moveTo(int column, const CellFit& fit, double slack) {
+    const double shift = fit.offset == 0 ? 0 : 1000 * fit.offset / pdf_.fontWidth;
+    const double target = column * cell_ + shift;
     const double off = pen_ - target;
     if (std::abs(off) <= slack) return;
     if (state_ == State::Hex) out_ += '>';
     if (state_ == State::Outside) out_ += '[';
     else if (state_ == State::Array) out_ += ' ';
-    append(out_, off);
+    append(out_, off / size_);
     state_ = State::Array;
     pen_ = target;
   }
@@ -317,6 +414,7 @@ class PageText {
   double cell_;                   // the column pitch in thousandths of the text space
   double pen_ = 0;                // where the pen stands on the line, likewise
   double rise_ = 0;               // the text rise in force
+  double size_ = 1;               // the font size in force, in the text space's units
   State state_ = State::Outside;  // inside a glyph array, and inside its hex string
 };
 
@@ -464,6 +562,7 @@ PdfWriter::PdfWriter(const PageGeometry& geometry, PdfOptions options)
   pdf.geometry = geometry;
   pdf.stream = std::move(options.stream);
   pdf.creator = std::move(options.creator);
+  pdf.look = options.look;
   pdf.offsets.assign(kFirstPage - 1, 0);
   openFont(pdf);
   if (deflateInit(&pdf.deflater, kDeflateLevel) != Z_OK)
@@ -504,6 +603,7 @@ void PdfWriter::page(const Page& page) {
     text.line(page, line);
   }
   c += "ET\n";
+  appendPdfMarks(c, page, g);
 
   const int number = kFirstPage + 2 * static_cast<int>(pdf.pages.size());
   pdf.pages.push_back(number);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "os/fatal.h"
+#include "pages/cell_reading.h"
 #include "pages/page_layout.h"
 #include "pages/page_output.h"
 
@@ -23,6 +24,7 @@ struct PdfOptions {
   std::string path;    // the file to create; with `stream`, the stream's name in messages
   PdfStream stream{};  // where the PDF goes, a piece a page, instead of a file; empty for the file
   std::string creator = os::programName();  // the document's Creator
+  Look look = Look::Calculator;              // what the cells are drawn as
 };
 
 class PdfWriter final : public PageOutput {

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/text.h"
 #include "pages/page_output.h"
 #include "pages/preview.h"
 #include "pages/text_view.h"
 #include "tests/support/pdf_text.h"
+#include "tests/support/printed_codes.h"
 #include "tests/support/test_files.h"
 
 namespace pages {
@@ -24,23 +28,49 @@ using support::asPdfToText;
 using support::commandOutput;
 
 // A listing page as qaxprint prints it, many times over: PC-8's « » α →, a PC-850 ©, a
-// Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, ≠ and ∠
-// built by overprinting, a glyph printed twice over itself, tabs, and blank lines between runs.
+// Roman-8 glyph, underscores (drawn raised), an overprinted carriage-return glyph, stand-ins (∡
+// drawn as ∠, ∫ and É drawn smaller, γ, √ and its bar), "/" over "=", a glyph printed twice over
+// itself, tabs, and blank lines between runs. The root sign, whose text takes in its bar's cell,
+// ends the line: pdftotext places the words after it by their cells, not by the text before them.
 std::string listingStream(int lines) {
   const std::string line =
       " \xae PROG \xe0 2 * \x1a X \x1b(12U\xb8\x1b(10U IF DUP_THEN SWAP END <\x08\xc4\xd9 \xaf"
-      " 1234567890 /\x08= )\x08< x\x08x\tA\x1b(8U\xb0\x1b(10U\r\n";
+      " 12345 /\x08= )\x08< \xf5\x08\xf4\x90\xe2 x\x08x\tA\x1b(8U\xb0\x1b(10U "
+      "\xfb\x1b(8U\xb0\x1b(10U\r\n";
   std::string stream;
   for (int i = 0; i < lines; ++i) stream += i % 7 == 3 ? std::string("\r\n") : line;
   return stream;
 }
 
+// Text with the marks beside it: an underlined run, letters at 5 characters an inch, overprinted
+// ones among them, and raster pictures at 75 dpi: one from the left edge between lines of text,
+// one at the cursor within a line.
+std::string marksStream() {
+  std::string stream =
+      "ab \x1b&d0Dunder lined\x1b&d@ cd \x1b(s5HWIDE /\x08\xcd\x1b(s10H ef\r\n\x1b*r0A";
+  for (int row = 0; row < 20; ++row)
+    stream += row % 4 < 2 ? "\x1b*b2W\xf0\x0f" : "\x1b*b2W\x0f\xf0";
+  stream += "\x1b*rB\x1b*p+40Ygh \x1b*r1A";
+  for (int row = 0; row < 8; ++row) stream += "\x1b*b1W\xf0";
+  stream += "\x1b*rB\x1b*p-32Y\x1b*p+30X ij\r\n\f";
+  return stream;
+}
+
+// A checkerboard of dots at 300 dpi, 300 dots below the top margin: on letter a dot is a pixel of
+// the page at 300 dpi.
+std::string checkerboardStream() {
+  std::string stream = "\x1b*p300Y\x1b*t300R\x1b*r1A";
+  for (int row = 0; row < 40; ++row)
+    stream += row % 2 ? "\x1b*b2W\x55\x55" : "\x1b*b2W\xaa\xaa";
+  return stream + "\x1b*rB\f";
+}
+
 class PdfWriter : public testing::Test {
  protected:
-  // Writes `stream` as a PDF at `path` through the writer, or through cairo.
+  // Writes `stream` as a PDF at `path` through the writer, or through cairo, in `look`.
   void write(std::string_view stream, const std::string& path, PageFile kind,
-             Paper paper = Paper::A4) {
-    std::unique_ptr<PageOutput> out = openPageFile(kind, path, geometryFor(paper));
+             Paper paper = Paper::A4, Look look = Look::Calculator) {
+    std::unique_ptr<PageOutput> out = openPageFile(kind, path, geometryFor(paper), look);
     layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
                 geometryFor(paper), [&out](const Page& page) { out->page(page); });
     out->finish();
@@ -111,10 +141,12 @@ constexpr PaperRow kPapers[] = {{Paper::A4, 0}, {Paper::Letter, 1}};
 static_assert(std::size(kPapers) == 2);
 
 TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
+  for (const Look look : {Look::Calculator, Look::DeskJet})
   for (const auto [paper, shift] : kPapers) {
+    SCOPED_TRACE("look " + std::to_string(static_cast<int>(look)));
     const std::string stream = listingStream(70);
-    write(stream, dir_ + "/cairo.pdf", PageFile::CairoPdf, paper);
-    write(stream, dir_ + "/direct.pdf", PageFile::Pdf, paper);
+    write(stream, dir_ + "/cairo.pdf", PageFile::CairoPdf, paper, look);
+    write(stream, dir_ + "/direct.pdf", PageFile::Pdf, paper, look);
     for (int page = 1; page <= 2; ++page) {
       const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
       int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
@@ -138,6 +170,57 @@ TEST_F(PdfWriter, PagesMatchCairosPixelForPixel) {
   }
 }
 
+// Where a picture's dots meet cells that do not begin on pixel edges, either may shade an edge
+// pixel: a pixel beside counts as in place.
+TEST_F(PdfWriter, MarksMatchCairosPixelForPixel) {
+  for (const auto [paper, glyphShift] : kPapers) {
+    const int shift = std::max(glyphShift, 1);
+    write(marksStream(), dir_ + "/cairo.pdf", PageFile::CairoPdf, paper);
+    write(marksStream(), dir_ + "/direct.pdf", PageFile::Pdf, paper);
+    int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+    const std::string before =
+        pixels(commandOutput("pdftoppm -gray -r 300 " + dir_ + "/cairo.pdf"), width, height);
+    const std::string after = pixels(commandOutput("pdftoppm -gray -r 300 " + dir_ + "/direct.pdf"),
+                                     otherWidth, otherHeight);
+    ASSERT_EQ(otherWidth, width);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_LE(largestDifference(before, after, width, shift), kMaxPixelDifference)
+        << "paper " << static_cast<int>(paper);
+  }
+}
+
+// On letter a picture's dot at 300 dpi is a pixel of the page at 300 dpi: the checkerboard reads
+// back pixel for pixel, from the left edge of column 0 and 300 dots below the top margin.
+TEST_F(PdfWriter, PictureDotsAreThePagesPixels) {
+  const std::string pdf = dir_ + "/dots.pdf";
+  write(checkerboardStream(), pdf, PageFile::Pdf, Paper::Letter);
+  int width = 0, height = 0;
+  const std::string image = pixels(commandOutput("pdftoppm -gray -r 300 " + pdf), width, height);
+  const PageGeometry letter = geometryFor(Paper::Letter);
+  const auto left = static_cast<int>(letter.leftEdge / 72 * 300);
+  const auto top = static_cast<int>(letter.topMargin / 72 * 300) + 300;
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      const auto pixel = static_cast<uint8_t>(
+          image[static_cast<size_t>((top + row) * width + left + column)]);
+      if ((row + column) % 2 == 0)
+        EXPECT_LT(pixel, 64) << row << ", " << column;
+      else
+        EXPECT_GT(pixel, 192) << row << ", " << column;
+    }
+  }
+}
+
+// The text beside the pictures reads as the text view, the wide letters as letters (pdftotext's
+// layout would give a wide blank two).
+TEST_F(PdfWriter, TextBesideMarksReadsAsTheTextView) {
+  const std::string pdf = dir_ + "/marks.pdf";
+  write(marksStream(), pdf, PageFile::Pdf);
+  EXPECT_EQ(textView(marksStream()), "ab under lined cd WIDE \u2260 ef\n\n\ngh   ij\n");
+  EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
+            "ab under lined cd WIDE \u2260 ef\ngh ij\n\f");
+}
+
 TEST_F(PdfWriter, TextReadsAsTheTextView) {
   const std::string stream = listingStream(70) + "\fpage three\r\n   _x_\r\n\f";
   const std::string view = textView(stream);
@@ -156,9 +239,10 @@ TEST_F(PdfWriter, LayoutKeepsIndentsBesideShortLines) {
   EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -layout " + pdf + " -"), textView(stream) + "\f");
 }
 
-// Each overprinted cell reads as the one character it depicts, in either printing order.
-TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
-  // Columns: the PC-8 bytes printed, the character they show.
+// Each stand-in reads as the calculator's character it depicts, in either printing order and in
+// either look; a glyph printed over itself once.
+TEST_F(PdfWriter, StandInsExtractAsTheirCharacter) {
+  // Columns: the bytes printed, the character they show.
   struct Row {
     std::string_view bytes;
     std::string_view shown;
@@ -166,20 +250,119 @@ TEST_F(PdfWriter, OverprintedCellsExtractAsTheirCharacter) {
   constexpr Row kRows[] = {
       {"<\x08\xc4", "\u2190"},  // < and ─: ←
       {"\xc4\x08<", "\u2190"},
-      {"/\x08=", "\u2260"},     // ≠
-      {")\x08<", "\u2220"},     // ∠
+      {"/\x08\xcd", "\u2260"},  // / and ═: ≠
+      {")\x08<", "\u2221"},      // ∡, drawn as ∠
       {",\x08\\", "\u03bb"},    // λ
-      {"p\x08o", "\u03c1"},     // ρ
-      {"x\x08x", "x"},          // bold: the letter once
+      {"p\x08o", "\u03c1"},      // ρ
+      {"\xe2", "\u03b3"},        // PC-8's Γ: γ
+      {"\xf5\x08\xf4", "\u222b"},  // ⌡ and ⌠: ∫, drawn smaller
+      {"x\x08x", "x"},           // bold: the letter once
   };
-  static_assert(std::size(kRows) == 7);
-  for (const Row& row : kRows) {
-    const std::string pdf = dir_ + "/over.pdf";
-    write("ab " + std::string(row.bytes) + " cd\f", pdf, PageFile::Pdf);
-    EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
-              "ab " + std::string(row.shown) + " cd\n\f")
-        << row.shown;
+  static_assert(std::size(kRows) == 9);
+  for (const Look look : {Look::Calculator, Look::DeskJet}) {
+    for (const Row& row : kRows) {
+      const std::string pdf = dir_ + "/over.pdf";
+      write("ab " + std::string(row.bytes) + " cd\f", pdf, PageFile::Pdf, Paper::A4, look);
+      EXPECT_EQ(commandOutput("pdftotext -enc UTF-8 -raw " + pdf + " -"),
+                "ab " + std::string(row.shown) + " cd\n\f")
+          << row.shown << " in look " << static_cast<int>(look);
+    }
   }
+}
+
+// The glyphs a PDF of the writer's draws, line by line of its pages (lines counted on from page to
+// page, `linesPerPage` each), read from its content streams as qpdf decodes them and mapped through
+// the font's ToUnicode map, not through the marked spans' text; blanks, which draw nothing, are
+// left out.
+std::map<int, std::string> drawnGlyphs(const std::string& pdf, int linesPerPage) {
+  const std::string qdf =
+      commandOutput("qpdf --qdf --normalize-content=n --object-streams=disable " + pdf + " -");
+  std::map<std::string, std::string> toUnicode;
+  static const std::regex entry("<([0-9A-F]{4})><([0-9A-F]+)>\n");
+  for (std::sregex_iterator at(qdf.begin(), qdf.end(), entry), end; at != end; ++at) {
+    std::string text;
+    const std::string utf16 = (*at)[2];
+    for (size_t i = 0; i + 4 <= utf16.size(); i += 4)
+      os::appendUtf8(text, static_cast<char32_t>(std::stoul(utf16.substr(i, 4), nullptr, 16)));
+    toUnicode[(*at)[1]] = text;
+  }
+  std::map<int, std::string> lines;
+  // Each page's text object: a move down some lines, or a string of glyphs that is no span's text.
+  static const std::regex token("0 -([0-9]+) Td|(/ActualText)?<([0-9A-F]*)>");
+  int page = 0;
+  for (size_t at = qdf.find("\nBT\n"); at != std::string::npos;
+       at = qdf.find("\nBT\n", at), ++page) {
+    const size_t end = qdf.find("\nET\n", at);
+    int line = 0;
+    for (std::sregex_iterator t(qdf.begin() + static_cast<std::ptrdiff_t>(at),
+                                qdf.begin() + static_cast<std::ptrdiff_t>(end), token), last;
+         t != last; ++t) {
+      const std::smatch& m = *t;
+      if (m[1].matched) line += std::stoi(m[1]);
+      if (!m[3].matched || m[2].matched) continue;
+      const std::string hex = m[3];
+      for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        const std::string text = toUnicode[hex.substr(i, 4)];
+        if (text != " ") lines[page * linesPerPage + line] += text;
+      }
+    }
+    at = end;
+  }
+  return lines;
+}
+
+// Each line of `drawn` is that of `expected`, no line missing and none more.
+void expectSameLines(std::map<int, std::string> drawn, std::map<int, std::string> expected) {
+  for (const auto& [line, text] : expected) EXPECT_EQ(drawn[line], text) << "line " << line;
+  for (const auto& [line, text] : drawn) EXPECT_EQ(text, expected[line]) << "line " << line;
+}
+
+// qaxprint's bytes for every code that prints a character, one code a line.
+std::string everyCode() {
+  std::string stream;
+  for (int code = 1; code <= 255; ++code)
+    if (support::printsACharacter(static_cast<uint8_t>(code)))
+      stream += support::printedCode(static_cast<uint8_t>(code)) + "\r\n";
+  return stream;
+}
+
+// In the calculator's look each code's cell draws the calculator's character as its own glyph
+// (x̄ as x and its combining macron, ∡ as the plain angle mapped back to ∡); the DeskJet's look
+// draws the glyphs the layout put in each cell, its stand-ins.
+TEST_F(PdfWriter, EveryCodeDrawsItsOwnGlyph) {
+  const std::string stream = everyCode();
+  const std::string pdf = dir_ + "/codes.pdf";
+  write(stream, pdf, PageFile::Pdf);
+  const int linesPerPage = geometryFor(Paper::A4).lines;
+  const std::map<int, std::string> drawn = drawnGlyphs(pdf, linesPerPage);
+  std::map<int, std::string> expected;
+  std::map<int, int> lineOf;  // by code
+  int line = 0;
+  for (int code = 1; code <= 255; ++code) {
+    if (!support::printsACharacter(static_cast<uint8_t>(code))) continue;
+    const std::string shown = support::shownCharacter(static_cast<uint8_t>(code));
+    if (shown != " ") expected[line] = shown;
+    lineOf[code] = line++;
+  }
+  expectSameLines(drawn, expected);
+
+  write(stream, pdf, PageFile::Pdf, Paper::A4, Look::DeskJet);
+  std::map<int, std::string> printed;
+  int pageLine = 0;
+  layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+              geometryFor(Paper::A4), [&](const Page& page) {
+                for (int l = 0; l < page.lines; ++l, ++pageLine)
+                  for (int column = 0; column < page.columns; ++column) {
+                    const Cell& cell = cellAt(page, l, column);
+                    for (int i = 0; i < cell.count; ++i)
+                      os::appendUtf8(printed[pageLine], cell.glyphs[i]);
+                  }
+              });
+  std::erase_if(printed, [](const auto& row) { return row.second.empty(); });
+  expectSameLines(drawnGlyphs(pdf, linesPerPage), printed);
+  EXPECT_EQ(printed[lineOf[145]], "Γ");          // γ
+  EXPECT_EQ(printed[lineOf[132]], "⌡⌠");         // ∫
+  EXPECT_EQ(printed[lineOf[131]], "√¯");         // √ and its bar
 }
 
 // qpdf finds the file sound, and the document holds one font: the embedded subset, with the map

@@ -348,8 +348,8 @@ void removeEarlierPages(const std::string& path, int pages) {
 // Each page drawn at kPngDotsPerInch and put to its file.
 class PngOutput final : public PageOutput {
  public:
-  PngOutput(const std::string& path, const PageGeometry& geometry)
-      : path_(path), geometry_(geometry), drawer_(geometry), png_(startPngPages()) {}
+  PngOutput(const std::string& path, const PageGeometry& geometry, Look look)
+      : path_(path), geometry_(geometry), drawer_(geometry, look), png_(startPngPages()) {}
 
   void page(const Page& page) override {
     double scale = kPngDotsPerInch / 72;
@@ -397,8 +397,9 @@ std::string pngPageThatIs(const std::string& path, const struct stat& file) {
   return found;
 }
 
-std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry) {
-  return std::make_unique<PngOutput>(path, geometry);
+std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry,
+                                         Look look) {
+  return std::make_unique<PngOutput>(path, geometry, look);
 }
 
 }  // namespace pages

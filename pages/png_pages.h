@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "pages/cell_reading.h"
 #include "pages/page_layout.h"
 #include "pages/page_output.h"
 
@@ -18,11 +19,13 @@ namespace pages {
 // The PNG pages' resolution, in dots per inch.
 constexpr double kPngDotsPerInch = 150;
 
-// The pages drawn by cairo as one PNG file each: "NAME.png" gives NAME-1.png, NAME-2.png, ...
+// The pages drawn by cairo in `look`, as one PNG file each: "NAME.png" gives NAME-1.png,
+// NAME-2.png, ...
 // Finds the font and starts the encoders; ends the program on failure. Its finish writes the last
 // pages and removes the pages of an earlier run past this one's last (NAME-6.png after a run of
 // 5 pages), saying so on standard error.
-std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry);
+std::unique_ptr<PageOutput> openPngPages(const std::string& path, const PageGeometry& geometry,
+                                         Look look);
 
 // The page file of "NAME.png" (NAME-1.png, NAME-2.png, ... of this run or an earlier one) that is
 // `file`, reached by any link; "" when none is.

@@ -27,7 +27,8 @@ void feedLayoutRun(LayoutRun& run, std::span<const uint8_t> bytes, const PageSin
   run.stats.bytes += bytes.size();
   PclEvent event;
   while (nextPclEvent(run.parser, bytes, event)) {
-    if (event.kind == PclEventKind::SelectSet || event.kind == PclEventKind::Reset)
+    if (event.kind == PclEventKind::SelectSet || event.kind == PclEventKind::Reset ||
+        (isMarkEvent(event.kind) && event.kind != PclEventKind::RasterData))
       ++run.stats.commands;
     applyEvent(run.layout, event, sink);
   }

@@ -1,4 +1,5 @@
-// Tests of the text view of a page, an overprinted cell read as the character it shows.
+// Tests of the text view of a page: each byte as the glyph of its symbol set, a stand-in read as
+// the calculator's character it shows.
 #include "pages/text_view.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/text.h"
 #include "pages/preview.h"
 
 namespace pages {
@@ -15,8 +17,29 @@ std::string view(std::string_view stream, Paper paper = Paper::A4) {
   return textView({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()}, paper);
 }
 
+// The glyphs printed on the first page's lines, the last of each cell, as the text view would
+// show them without reading stand-ins.
+std::string printed(std::string_view stream) {
+  std::string out;
+  layoutBytes({reinterpret_cast<const uint8_t*>(stream.data()), stream.size()},
+              geometryFor(Paper::A4), [&out](const Page& page) {
+                if (page.number > 1) return;
+                for (int line = 0; line < page.lines; ++line) {
+                  std::string text;
+                  for (int column = 0; column < page.columns; ++column) {
+                    const Cell& cell = cellAt(page, line, column);
+                    if (cell.count == 0) text += ' ';
+                    else os::appendUtf8(text, cell.glyphs[cell.count - 1]);
+                  }
+                  while (!text.empty() && text.back() == ' ') text.pop_back();
+                  if (!text.empty()) out += text + "\n";
+                }
+              });
+  return out;
+}
+
 // The glyphs are written here as a PCL symbol-set chart shows them, not taken from our tables.
-TEST(TextView, ShowsEachByteAsTheGlyphOfItsSymbolSet) {
+TEST(TextView, PrintsEachByteAsTheGlyphOfItsSymbolSet) {
   struct Row {
     std::string_view stream;
     std::string_view text;
@@ -40,10 +63,18 @@ TEST(TextView, ShowsEachByteAsTheGlyphOfItsSymbolSet) {
       {"\x1b&p2X\r\n", "♪◙\n"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(view(row.stream), row.text) << testing::PrintToString(std::string(row.stream));
+    EXPECT_EQ(printed(row.stream), row.text) << testing::PrintToString(std::string(row.stream));
 }
 
-TEST(TextView, OverprintedCellShowsTheCompositionOrTheLastGlyph) {
+// A glyph that qaxprint prints for a character that no symbol set has reads as that character,
+// also in a stream of another maker: the calculator has none of these glyphs of its own.
+TEST(TextView, StandInGlyphsReadAsTheCalculatorsCharacters) {
+  EXPECT_EQ(view("\xe2\xe9\xdb\x7f\x10\xf9\x1f"), "γθ■▒▶·…\n");
+  // The glyphs of the calculator's own characters read as themselves.
+  EXPECT_EQ(view("\xeb\xe0\xe1\x1a-\x1b(12U\xf0\x1b(10U'"), "δαß→--'\n");
+}
+
+TEST(TextView, OverprintedCellShowsTheCharacterOrTheLastGlyph) {
   struct Row {
     std::string_view stream;
     std::string_view text;
@@ -52,25 +83,33 @@ TEST(TextView, OverprintedCellShowsTheCompositionOrTheLastGlyph) {
       // The carriage-return glyph: "<" overprinted with ─ in one cell, ┘ in the next.
       {"<\x08\xc4\xd9", "←┘\n"},
       // The listing's overprinted escapes, bytes as the printer gets them.
-      {")\x08<", "∠\n"},
+      {")\x08<", "∡\n"},
       {"\x1b(8U\xb0\x08x\x1b(10U", "x̄\n"},
-      {"\x1b(12U\xee\x08v\x1b(10U", "v̄\n"},
+      {"\x1b(12U\xee\x08v\x1b(10U", "∇\n"},
       {"\xf5\x08\xf4", "∫\n"},
+      {"\xeb\x08'", "∂\n"},
       {"/\x08\xcd", "≠\n"},
       {",\x08\\", "λ\n"},
       {"-\x08^", "Δ\n"},
       {"\xba\x08\x1b(8U\xb0\x1b(10U", "Π\n"},
-      {"\x1b(12U\xf7\x08n\x1b(10U", "ņ\n"},
+      {"\x1b(12U\xf7\x08n\x1b(10U", "η\n"},
       {"p\x08o", "ρ\n"},
       {"w\x08u", "ω\n"},
-      // √ and ¯ stand side by side: no overprint.
-      {"\xfb\x1b(8U\xb0\x1b(10U", "√¯\n"},
-      // Either order composes; no composition shows the glyph printed last.
+      // √ and its bar beside it: the bar's cell reads as nothing; a bar after it is a macron.
+      {"\xfb\x1b(8U\xb0\x1b(10U", "√\n"},
+      {"\xfb\x1b(8U\xb0\x1b(10Ux", "√x\n"},
+      {"\xfb\x1b(8U\xb0\x1b(10U x", "√ x\n"},
+      {"\xfb\x1b(8U\xb0\xb0\x1b(10U", "√¯\n"},
+      {"\xfb" "x", "√x\n"},
+      // Either order reads; a pair that stands in for nothing shows the glyph printed last.
       {"\xc4\x08<", "←\n"},
+      {"'\x08\xeb", "∂\n"},
+      {"/\x08=", "=\n"},
       {"a\x08" "b", "b\n"},
       {"b\x08\x08" "a", "a\n"},
       // A glyph printed over itself is bold, and a blank over a glyph leaves it.
       {"x\x08x\x08x", "x\n"},
+      {"\xe2\x08\xe2", "γ\n"},
       {"<\x08 \x08\xc4", "←\n"},
       // More glyphs than a cell keeps: the last ones count.
       {"a\x08" "b\x08" "c\x08" "d\x08" "e\x08<\x08\xc4", "←\n"},

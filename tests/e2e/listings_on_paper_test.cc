@@ -28,7 +28,7 @@ constexpr std::chrono::seconds kLong(30);
 
 // What the page shows for each escape the listings hold, as Unicode has it: the calculator's own
 // character (\133 is Σ, as the calculator's mnemonic \GS), but for the calculator's β, which the
-// printer prints as PC-8's ß. \v/ is a root sign with the bar beside it.
+// printer prints as PC-8's ß.
 // Columns: escape in the transfer form, the text on paper.
 struct Escape {
   const char* escape;
@@ -41,7 +41,7 @@ constexpr Escape kEscapes[] = {
     {"\\>=", "≥"},
     {"\\=/", "≠"},
     {"\\GD", "Δ"},
-    {"\\v/", "√¯"},
+    {"\\v/", "√"},
     {"\\^o", "°"},
     {"\\Gm", "µ"},
     {"\\.x", "×"},
@@ -195,16 +195,19 @@ TEST_F(Listings, ListingsOfEveryFormOnPaper) {
   }
 }
 
-// What the page shows for a calculator character that it does not show as that character: the
-// root sign's bar stands beside it; γ, which no symbol set has, is the printer's Γ; β is PC-8's ß.
-// Columns: the calculator's character, the text on paper.
-constexpr Escape kStandIns[] = {{"√", "√¯"}, {"γ", "Γ"}, {"β", "ß"}};
-static_assert(std::size(kStandIns) == 3);
+// What the page shows for a character of the text that it does not show as that character: β is
+// the calculator's ß.
+// Columns: the character, the text on paper.
+constexpr Escape kStandIns[] = {{"β", "ß"}};
+static_assert(std::size(kStandIns) == 1);
 
 // The printed cells a line of the text view stands for: its characters, but for combining marks
-// (U+0300 to U+036F, CC 80 to CD AF in UTF-8), which share the cell before them.
+// (U+0300 to U+036F, CC 80 to CD AF in UTF-8), which share the cell before them, and the root
+// sign, whose bar the DeskJet prints in the cell after it.
 size_t cellsOf(std::string_view line) {
   size_t cells = 0;
+  for (size_t at = line.find("√"); at != std::string_view::npos; at = line.find("√", at + 1))
+    ++cells;
   for (size_t i = 0; i < line.size(); ++i) {
     const auto byte = static_cast<unsigned char>(line[i]);
     const bool combining = (byte == 0xCC || byte == 0xCD) && i + 1 < line.size() &&

@@ -210,7 +210,8 @@ std::string finishPrint(Reading& r) {
   LinkCommand& c = r.parsed.command;
   calculator_print::PrintSettings& p = c.printing;
   if (!c.operands.empty()) return "print takes no names: it takes what the calculator prints";
-  if (r.sawAs || c.force || c.print) return "--as, --force and --print go with send and get";
+  if (r.sawAs || c.raw || c.force || c.print)
+    return "--as, --raw, --force and --print go with send and get";
   p.port = c.port;
   p.speed = c.speed;
   if (!r.sawOutput) return "";

@@ -104,6 +104,7 @@ TEST(LinkCommand, MistakesInPlainWords) {
       {{"print", "--pause", "4s"}, "0.5 to 60 seconds, not '4s'"},
       {{"print", "--paper", "A5"}, "unknown paper 'A5'"},
       {{"print", "--force"}, "go with send and get"},
+      {{"print", "--raw"}, "go with send and get"},
       {{"get", "X", "--once"}, "go with print"},
   };
   for (const Case& c : cases) {

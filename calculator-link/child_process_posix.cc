@@ -303,9 +303,29 @@ class ChildSession {
       if (!result_.interrupted && run_.interruptWanted && run_.interruptWanted()) interrupt();
       if (result_.interrupted) typeOrKill();
       // A child whose own children keep its pipes open still ends the run once it has ended.
-      if (anyReaderOpen() && (result_.interrupted || killSent_) && reaped(WNOHANG)) break;
+      if (anyReaderOpen() && (result_.interrupted || killSent_) && reaped(WNOHANG)) {
+        readWhatIsThere();
+        break;
+      }
     }
     closeEnd(consoleInput_);
+  }
+
+  // What the pipes and the console hold already, read without waiting for more: a child that has
+  // ended may have written its last lines just before. Bounded, for children of its own that
+  // still write.
+  void readWhatIsThere() {
+    for (int round = 0; round < 64; ++round) {
+      bool read = false;
+      for (LineReader& r : readers_) {
+        if (r.fd < 0) continue;
+        pollfd ready{r.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || ready.revents == 0) continue;
+        r.readSome();
+        read = true;
+      }
+      if (!read) return;
+    }
   }
 
   bool anyReaderOpen() const {

@@ -331,7 +331,9 @@ await 60 grep -q "\[Job ${job#hp48q-}\] .*$message" "$cups/log/error_log" ||
     grep -E "\[Job ${job#hp48q-}\] ([A-Z]|.*(type|filter))" "$cups/log/error_log" | head -n 20)"
 await 30 sh -c "lpstat -l -p hp48q | grep -q 'binary calculator object'" ||
   fail "the queue does not show the filter's error: $(lpstat -l -p hp48q)"
-lpstat -l -o hp48q | grep -q 'Status: .*binary calculator object' ||
+# The job shows the filter's words until the scheduler stops it, then its own "Filter failed";
+# the queue keeps the reason.
+lpstat -l -o hp48q | grep -qE 'Status: .*(binary calculator object|Filter failed)' ||
   fail "the job does not show the filter's error: $(lpstat -l -o hp48q)"
 lpstat -W completed -o hp48q | grep -q "^$job " && fail "the binary object's job $job completed"
 [ "$(documents | wc -l)" -eq "$documents_before" ] || fail "the binary object reached the printer"

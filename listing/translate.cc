@@ -111,8 +111,10 @@ void Translator::skipByteOrderMark() {
   for (int i = 0; i < 3; ++i) readByte();
 }
 
-// A character of the calculator's set, printed as its numeric escape would be.
+// A character of the calculator's set, printed as its numeric escape would be. Its glyph is
+// looked up from PC-8, which an earlier character of the same escape may have left.
 void Translator::printCalculatorCharacter(ByteSink& out, int16_t code) {
+  if (!sets_.pc8Active()) sets_.selectPc8(out);
   out.writeByte(sets_.translateCode(out, code));
 }
 

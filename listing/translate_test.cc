@@ -263,6 +263,20 @@ TEST(TranslateListing, EdgeCases) {
   }
 }
 
+// A backslash that begins no escape prints as it stands, and so do the calculator's characters
+// after it: each exactly as it prints alone, whatever symbol set the one before it chose.
+TEST(TranslateListing, CharactersAfterABackslashPrintAsTheyDoAlone) {
+  // Raw listings: Π (156, from Roman-8) then « (171, PC-8); © (169, PC-850) then ÿ (255, PC-8).
+  for (const std::string pair : {"\x9c\xab", "\xa9\xff", "\xab\x9c"}) {
+    SCOPED_TRACE(pair);
+    HeadResult result;
+    const std::string alone = translate("\\", true, &result) +
+                              translate(pair.substr(0, 1), true, &result) +
+                              translate(pair.substr(1, 1), true, &result);
+    EXPECT_EQ(translate("\\" + pair, true, &result), alone);
+  }
+}
+
 // A listing whose printout would show nothing uses no sheet: the examination says so from its
 // bytes, and the translation of it prints nothing but blanks and line ends.
 TEST(TranslateListing, WhatPrintsNothing) {

@@ -276,26 +276,10 @@ TEST_F(Hp48topcl, AFifoWaitsForItsWriter) {
 // The change comes once the stream has begun, while the FIFO of standard output holds the program
 // back.
 TEST_F(Hp48topcl, AListingThatChangesWhileItIsReadFails) {
-  const std::string line = "\\<< 1 2 + \\>> " + std::string(60, 'x') + "\r\n";
-  std::string big = "/V BIG\r\n";
-  while (big.size() < (size_t{30} << 20)) big += line;
-  const fs::path listing = dir_ / "BIG.APP";
-  // Columns: the change, what it does to the file.
-  const std::pair<const char*, std::function<void()>> changes[] = {
-      {"cut short", [&] { fs::resize_file(listing, 1000); }},
-      {"grown", [&] { std::ofstream(listing, std::ios::app) << line; }},
-      {"written over in place",
-       [&] {
-         const int fd = open(listing.c_str(), O_WRONLY | O_CLOEXEC);
-         EXPECT_EQ(pwrite(fd, "y", 1, 100), 1);
-         EXPECT_EQ(close(fd), 0);
-       }},
-  };
-  for (const auto& [what, change] : changes) {
+  const support::ChangingListing listing(dir_ / "BIG.APP", size_t{30} << 20);
+  for (const auto& [what, change] : listing.changes()) {
     SCOPED_TRACE(what);
-    writeFile(listing, big);
-    // An hour back: any write gives the file another time of change.
-    fs::last_write_time(listing, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    listing.writeAnew();
     fs::remove(dir_ / "out.fifo");
     const support::FifoRun r =
         support::runReadingOutput(options({"BIG.APP"}), dir_ / "out.fifo", change);

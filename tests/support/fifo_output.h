@@ -9,9 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +53,46 @@ inline FifoRun runReadingOutput(e2e::RunOptions options, const std::filesystem::
   program.join();
   return run;
 }
+
+// A listing of `bytes` or more that changes while a program reads it: each way a writer changes a
+// file under its reader, and the file as it was before each.
+class ChangingListing {
+ public:
+  // The listing at `path`: a head marker, then lines of an escape and 60 x.
+  ChangingListing(std::filesystem::path path, size_t bytes) : path_(std::move(path)) {
+    listing_ = "/V BIG\r\n";
+    while (listing_.size() < bytes) listing_ += kLine;
+  }
+
+  // Columns: the change, what it does to the file: cut short (as a file truncated by its
+  // writer), grown, written over in place.
+  std::vector<std::pair<const char*, std::function<void()>>> changes() const {
+    const std::filesystem::path path = path_;
+    return {
+        {"cut short", [path] { std::filesystem::resize_file(path, 1000); }},
+        {"grown", [path] { std::ofstream(path, std::ios::app) << kLine; }},
+        {"written over in place",
+         [path] {
+           const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+           EXPECT_EQ(pwrite(fd, "y", 1, 100), 1);
+           EXPECT_EQ(close(fd), 0);
+         }},
+    };
+  }
+
+  // The file written anew, an hour back in time, so that any write gives it another time of
+  // change.
+  void writeAnew() const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << listing_;
+    std::filesystem::last_write_time(
+        path_, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+
+ private:
+  static constexpr const char* kLine =
+      "\\<< 1 2 + \\>> xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n";
+  std::filesystem::path path_;  // where the listing lies
+  std::string listing_;         // its bytes before any change
+};
 
 }  // namespace support

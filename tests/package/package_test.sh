@@ -235,7 +235,9 @@ server=127.0.0.1:$cups_port
 # Clients ask this scheduler, with no lpoptions of the user or the system.
 export CUPS_SERVER=$server CUPS_SERVERROOT=$cups
 await 15 lpstat -r >/dev/null 2>&1 || fatal "cupsd does not answer: $(cat "$cups/log/error_log")"
-lpadmin -p hp48q -E -v "$printer_uri" -m everywhere ||
+# A scheduler that has just begun may drop a client's first connection on a busy machine; making
+# the queue again is the same queue.
+await 30 lpadmin -p hp48q -E -v "$printer_uri" -m everywhere ||
   fatal "lpadmin cannot make the queue: $(tail -n 20 "$cups/log/error_log")"
 
 documents() { find "$tmp/printer/spool" -type f -name '*-*' -size +0; }
